@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the Linux build (core, Qt program, end to
+# end under Xvfb) and the Windows build (cross-built with MinGW-w64, run under Wine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --tests
+
+cmake --preset linux
+cmake --build --preset linux
+ctest --preset linux
+
+cmake --preset win32
+cmake --build --preset win32
+ctest --preset win32

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs the OS packages that Queue Saver needs, and does nothing when they are
+# all present. Nothing is downloaded except through the OS package manager.
+#
+#   scripts/setup.sh          what building and running the Linux saver needs
+#   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, xdotool,
+#                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font)
+set -euo pipefail
+
+want_tests=0
+case "${1:-}" in
+  --tests) want_tests=1 ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
+
+build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  libgtest-dev libbenchmark-dev libcli11-dev)
+test_packages=(xvfb xauth xdotool x11-utils imagemagick procps time
+  g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei)
+
+packages=("${build_packages[@]}")
+if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ "${#missing[@]}" = 0 ] && exit 0
+
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "setup: this system has no apt-get; install these packages (or your system's equivalents) and run again:" >&2
+  printf '  %s\n' "${missing[@]}" >&2
+  exit 1
+fi
+
+sudo=()
+if [ "$(id -u)" != 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then sudo=(sudo); else
+    echo "setup: installing ${missing[*]} needs root, and sudo is not available" >&2
+    exit 1
+  fi
+fi
+
+# 32-bit Wine comes from the i386 architecture, which dpkg must know first.
+for p in "${missing[@]}"; do
+  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+    break
+  fi
+done
+
+echo "setup: installing ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

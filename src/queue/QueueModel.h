@@ -1,0 +1,96 @@
+// QueueModel: the two-server queue with room for 17 customers, as a next-event
+// simulation with three running clocks (arrival, server 1, server 2).
+//
+// The show drives it one event at a time and draws between the calls, so the order
+// of the state changes and of the random draws is part of the interface:
+//   SelectEvent -> (wait) -> AdvanceStatistics -> effect of the event, where an
+//   arrival is ChooseLetter -> (walk) -> [ChooseServerForFirst when L = 0] -> Admit
+//   and a completion is BeginCompletion -> RemoveCustomer -> (walk-off) -> CountCompletion.
+// Nothing here allocates or does I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "queue/Uniform.h"
+
+namespace qs {
+
+// A customer's letter: a capital letter, or 0 for the empty string.
+using Letter = char;
+
+struct Departure {
+  int Index = 0;       // 0 or 1: the entry that leaves
+  Letter DepartingLetter = 0;  // its letter, taken before removal
+  double W = 0;        // its whole time in the system
+};
+
+class QueueModel {
+ public:
+  static constexpr int Capacity = 17;
+  static constexpr int LetterCount = 26;
+  static constexpr int Slots = 21;
+
+  enum Event : int { Arrival = 1, CompletionAt1 = 2, CompletionAt2 = 3 };
+
+  explicit QueueModel(UniformSource& uniform) : uniform_(uniform) {}
+
+  // Sets the rates and resets the episode's state (HeadServer and the customer
+  // list are left as they are: they are rewritten before they are read).
+  void ResetEpisode(double lambda, double mu1, double mu2);
+  // Runs the clocks down by the last Dt, redraws the expired ones, and selects the
+  // next event: sets Dt and EventKind.
+  void SelectEvent();
+  // SimTime += Dt, AreaL += Dt * L (L before the event), MeanL = AreaL / SimTime.
+  void AdvanceStatistics();
+
+  // Arrival: the newcomer's letter (one draw).
+  Letter ChooseLetter();
+  // Arrival into an empty system: chooses its server (one draw) and returns it.
+  int ChooseServerForFirst();
+  // Arrival: ages everyone present by Dt and appends the newcomer; L += 1.
+  void Admit(Letter letter);
+
+  // Completion at server 1 or 2: who leaves, its W; updates MeanW.
+  Departure BeginCompletion(int server);
+  // Completion: removes the departing customer, shifts the queue, reassigns servers.
+  void RemoveCustomer();
+  // Completion: counts it at its server, the last change of the event.
+  void CountCompletion(int server);
+
+  // The server that is not HeadServer.
+  [[nodiscard]] int OtherServer() const { return 3 - HeadServer; }
+
+  // Parameters.
+  double Lambda = 0;
+  double Mu1 = 0;
+  double Mu2 = 0;
+  std::int16_t Horizon = 14;
+
+  // State.
+  int InSystem = 0;
+  double ArrivalClock = 0;
+  double Clock1 = 0;
+  double Clock2 = 0;
+  double Dt = 0;
+  int EventKind = Arrival;
+  double SimTime = 0;
+  double AreaL = 0;
+  double MeanL = 0;
+  double MeanW = 0;
+  std::int32_t Count1 = 0;
+  std::int16_t Count2 = 0;
+  int Server1Busy = 0;
+  int HeadServer = 1;
+
+  std::array<Letter, Slots> CustomerLetter{};
+  std::array<double, Slots> CustomerTime{};
+  std::array<Letter, 28> Alphabet{};
+
+ private:
+  UniformSource& uniform_;
+  int departingIndex_ = 0;   // set by BeginCompletion for RemoveCustomer
+  int departingServer_ = 1;
+};
+
+}  // namespace qs
