@@ -88,6 +88,10 @@ class QueueModel {
   std::array<Letter, 28> Alphabet{};
 
  private:
+  double DrawResidual(double rate);  // -ln(U) / rate, one draw
+  void UpdateClocks();               // step 1 of SelectEvent
+  void SelectNext();                 // step 2 of SelectEvent
+
   UniformSource& uniform_;
   int departingIndex_ = 0;   // set by BeginCompletion for RemoveCustomer
   int departingServer_ = 1;

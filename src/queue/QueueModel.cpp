@@ -1,0 +1,187 @@
+// QueueModel: clock update, event selection, statistics and the effects of an
+// arrival and of a completion, in the order the show interleaves its drawing with.
+#include "queue/QueueModel.h"
+
+#include <cmath>
+
+namespace qs {
+
+namespace {
+
+// The smallest positive draw the source can give is 2^-24. A draw of exactly 0 is
+// taken as half that step, 2^-25, before the logarithm, so -ln(U) is at most
+// 25 ln 2 (about 17.3) and never infinite.
+constexpr double kZeroDrawStandIn = 0x1p-25;
+
+}  // namespace
+
+// An exponential residual time at the given rate: -ln(U) / rate, one draw.
+double QueueModel::DrawResidual(double rate) {
+  const float u = uniform_.Draw();
+  const double v = u > 0.0f ? static_cast<double>(u) : kZeroDrawStandIn;
+  return -std::log(v) / rate;
+}
+
+void QueueModel::ResetEpisode(double lambda, double mu1, double mu2) {
+  Lambda = lambda;
+  Mu1 = mu1;
+  Mu2 = mu2;
+  Horizon = 14;
+  InSystem = 0;
+  ArrivalClock = 0;
+  Clock1 = 0;
+  Clock2 = 0;
+  Dt = 0;
+  EventKind = Arrival;
+  SimTime = 0;
+  AreaL = 0;
+  MeanL = 0;
+  MeanW = 0;
+  Count1 = 0;
+  Count2 = 0;
+  Server1Busy = 0;
+}
+
+// Every clock runs down by the last interval, busy or idle, and an expired one is
+// redrawn, in the order arrival, server 1, server 2. At the first event of an
+// episode all three are 0 and Dt is 0, so all three are drawn.
+void QueueModel::UpdateClocks() {
+  ArrivalClock -= Dt;
+  if (ArrivalClock <= 0) ArrivalClock = DrawResidual(Lambda);
+  Clock1 -= Dt;
+  if (Clock1 <= 0) Clock1 = DrawResidual(Mu1);
+  Clock2 -= Dt;
+  if (Clock2 <= 0) Clock2 = DrawResidual(Mu2);
+}
+
+// Selection, strict comparisons, a later rule overriding an earlier one:
+//  1. the arrival when its clock is below both completion clocks;
+//  2. otherwise the earlier completion, server 2 on a tie; with one customer present
+//     only the busy server's clock counts: the arrival when its clock is below that
+//     server's clock, else that server's completion (the idle server's clock stands
+//     for no event and must not veto an arrival);
+//  3. an empty system always takes the arrival;
+//  4. a full system always takes the earlier completion, server 2 on a tie; the
+//     arrival clock keeps running down and the arrival it stood for is lost.
+void QueueModel::SelectNext() {
+  if (ArrivalClock < Clock1 && ArrivalClock < Clock2) {
+    EventKind = Arrival;
+    Dt = ArrivalClock;
+  } else if (InSystem == 1) {
+    const double busyClock = Server1Busy == 1 ? Clock1 : Clock2;
+    if (ArrivalClock < busyClock) {
+      EventKind = Arrival;
+      Dt = ArrivalClock;
+    } else {
+      EventKind = Server1Busy == 1 ? CompletionAt1 : CompletionAt2;
+      Dt = busyClock;
+    }
+  } else if (Clock1 < Clock2) {
+    EventKind = CompletionAt1;
+    Dt = Clock1;
+  } else {
+    EventKind = CompletionAt2;
+    Dt = Clock2;
+  }
+  if (InSystem <= 0) {
+    EventKind = Arrival;
+    Dt = ArrivalClock;
+  }
+  if (InSystem >= Capacity) {
+    if (Clock1 < Clock2) {
+      EventKind = CompletionAt1;
+      Dt = Clock1;
+    } else {
+      EventKind = CompletionAt2;
+      Dt = Clock2;
+    }
+  }
+}
+
+void QueueModel::SelectEvent() {
+  UpdateClocks();
+  SelectNext();
+}
+
+void QueueModel::AdvanceStatistics() {
+  SimTime += Dt;
+  AreaL += Dt * InSystem;
+  if (SimTime > 0) MeanL = AreaL / SimTime;
+}
+
+// Alphabet(Int(U * 26)); the product is formed in double, where it is exact, so a
+// draw just below 1 still gives index 25.
+Letter QueueModel::ChooseLetter() {
+  const float u = uniform_.Draw();
+  const int index = static_cast<int>(std::floor(static_cast<double>(u) * LetterCount));
+  return Alphabet[static_cast<std::size_t>(index)];
+}
+
+// Int(2 * U) = 1 gives server 1, 0 gives server 2.
+int QueueModel::ChooseServerForFirst() {
+  const float u = uniform_.Draw();
+  const int server = static_cast<int>(std::floor(2.0 * static_cast<double>(u))) == 1 ? 1 : 2;
+  HeadServer = server;
+  if (server == 1) Server1Busy = 1;
+  return server;
+}
+
+// With one customer present the newcomer takes the free server; with two or more
+// it waits. Everyone present is aged by Dt, then the newcomer is appended with time 0.
+// An arrival is never selected in a full system; should one be admitted there, it is
+// dropped, so the list never outgrows its slots.
+void QueueModel::Admit(Letter letter) {
+  if (InSystem >= Capacity) return;
+  if (InSystem == 1 && OtherServer() == 1) Server1Busy = 1;
+  for (int k = 0; k < InSystem; ++k) CustomerTime[static_cast<std::size_t>(k)] += Dt;
+  CustomerTime[static_cast<std::size_t>(InSystem)] = 0;
+  ++InSystem;
+  CustomerLetter[static_cast<std::size_t>(InSystem - 1)] = letter;
+}
+
+// The departing entry is 0 when it is served by this server, else 1. Its time is
+// brought up to date, and MeanW takes it in over the completions counted so far.
+Departure QueueModel::BeginCompletion(int server) {
+  departingServer_ = server;
+  departingIndex_ = HeadServer == server ? 0 : 1;
+  const auto d = static_cast<std::size_t>(departingIndex_);
+  Departure departure;
+  departure.Index = departingIndex_;
+  departure.DepartingLetter = CustomerLetter[d];
+  CustomerTime[d] += Dt;
+  departure.W = CustomerTime[d];
+  const double n = static_cast<double>(Count1) + static_cast<double>(Count2);
+  MeanW = (n * MeanW + departure.W) / (n + 1);
+  return departure;
+}
+
+// Removes the entry chosen by BeginCompletion, ages and shifts those behind it, and
+// hands the freed server to the first waiting customer.
+void QueueModel::RemoveCustomer() {
+  if (InSystem <= 0) return;
+  const int s = departingServer_;
+  --InSystem;
+  const int from = departingIndex_ == 0 ? 1 : 2;
+  if (departingIndex_ == 1) CustomerTime[0] += Dt;
+  for (int k = from; k <= InSystem; ++k) {
+    const auto to = static_cast<std::size_t>(k - 1);
+    CustomerLetter[to] = CustomerLetter[static_cast<std::size_t>(k)];
+    CustomerTime[to] = CustomerTime[static_cast<std::size_t>(k)] + Dt;
+  }
+  CustomerLetter[static_cast<std::size_t>(InSystem)] = 0;
+  CustomerTime[static_cast<std::size_t>(InSystem)] = 0;
+  // Entry 1 keeps its server and becomes entry 0; the first waiting customer, now
+  // entry 1, enters server s. With d = 1 the head stays where it is.
+  if (departingIndex_ == 0 && InSystem >= 1) HeadServer = 3 - s;
+  if (s == 1 && InSystem <= 1) Server1Busy = 0;
+}
+
+void QueueModel::CountCompletion(int server) {
+  if (server == 1) {
+    ++Count1;
+  } else {
+    ++Count2;
+  }
+}
+
+}  // namespace qs
