@@ -1,0 +1,88 @@
+// Form1's stop handling, pacing and its start and end sequences.
+#include "saver/Form1.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qs {
+
+namespace {
+
+// A pixel position as a 16-bit integer: to the nearest, halves to even, and held
+// within the 16-bit range.
+std::int16_t RoundToInt16(float v) {
+  if (std::isnan(v)) return 0;
+  const float r = std::nearbyint(v);
+  if (r <= static_cast<float>(std::numeric_limits<std::int16_t>::min())) return std::numeric_limits<std::int16_t>::min();
+  if (r >= static_cast<float>(std::numeric_limits<std::int16_t>::max())) return std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(r);
+}
+
+}  // namespace
+
+Form1::Form1(Host& host, Surface& surface, UniformSource& uniform)
+    : host_(host), surface_(surface), uniform_(uniform), model_(uniform) {}
+
+void Form1::Form_Load() {
+  StartSequence();
+  ShowLoop();
+  ExitPath();
+}
+
+void Form1::StartSequence() {
+  surface_.Show();
+  uniform_.Seed(host_.ClockSeed());
+  StopFlag_ = 0;
+  // Screen saving is switched on while the saver runs; the state found here is
+  // put back at the end, so one run never leaves the system without a screen saver.
+  savedScreenSave_ = host_.GetScreenSaveActive();
+  host_.SetScreenSaveActive(true);
+  host_.ShowCursor(false);
+  surface_.Refresh();
+  schedule_ = host_.NowNs();
+}
+
+void Form1::ExitPath() {
+  surface_.ClearSurface();
+  surface_.Hide();
+  Form_Unload();
+}
+
+void Form1::Form_Unload() {
+  host_.SetScreenSaveActive(savedScreenSave_);
+  host_.ShowCursor(true);
+  host_.EndProgram();
+}
+
+void Form1::Form_Click() { StopFlag_ = -1; }
+
+void Form1::Form_KeyDown() { StopFlag_ = -1; }
+
+void Form1::Form_MouseMove(float x, float y) {
+  const std::int16_t px = RoundToInt16(x);
+  const std::int16_t py = RoundToInt16(y);
+  // The first report only latches the position (a report at (0, 0) latches
+  // nothing, so the next one latches instead); a later one elsewhere stops.
+  if (LatchX_ == 0 && LatchY_ == 0) {
+    LatchX_ = px;
+    LatchY_ = py;
+    return;
+  }
+  if (px != LatchX_ || py != LatchY_) StopFlag_ = -1;
+}
+
+bool Form1::WaitUnits(std::int32_t n) {
+  if (n < 1) return true;
+  episodeUnits_ += n;
+  // The schedule is absolute, so time spent drawing between waits is absorbed
+  // rather than added; only a long stall starts it afresh.
+  if (host_.NowNs() - schedule_ > kStallNs) schedule_ = host_.NowNs();
+  schedule_ += static_cast<std::int64_t>(n) * kUnitNs;
+  do {
+    host_.DispatchEvents(schedule_);
+    if (StopFlag_ == -1) return false;
+  } while (host_.NowNs() < schedule_);
+  return true;
+}
+
+}  // namespace qs
