@@ -1,0 +1,27 @@
+# Cross-builds the Windows program for 32-bit Windows with Debian's MinGW-w64
+# (g++-mingw-w64-i686). The POSIX thread model is used: with -static its runtime
+# (winpthread included) is linked into each program, so nothing needs a MinGW DLL.
+# Programs built here run under Wine, which CTest uses as the emulator.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(QS_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${QS_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QS_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${QS_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QS_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every program, test programs included, carries its C and C++ runtime inside.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Windows programs run under Wine here: quiet, in a prefix of the build tree, and
+# never on a display unless a test gives it one.
+find_program(QS_WINE wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDLLOVERRIDES=mscoree,mshtml=
+    ${QS_WINE})
