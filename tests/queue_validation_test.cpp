@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "queue/MarkovChain.h"
@@ -162,6 +164,10 @@ struct RateSet {
   const char* Name;
   double Lambda, Mu1, Mu2;
 };
+
+void PrintTo(const RateSet& r, std::ostream* os) {
+  *os << r.Name << " (lambda " << r.Lambda << ", mu1 " << r.Mu1 << ", mu2 " << r.Mu2 << ")";
+}
 
 class AgreesWithChain : public ::testing::TestWithParam<RateSet> {};
 
