@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The show on screen: after a few seconds of /s at 1920x1080 a screenshot shows the
+# static frame at its geometry in one warm colour, letters, and cyan graph pixels.
+#   frame.sh path/to/queuesaver path/to/frame_check
+# With QS_E2E_SCREENSHOT=file.png the screenshot that passed is kept there.
+source "$(dirname "$0")/lib.sh"
+QS=$1
+CHECK=$2
+start_xvfb 1920x1080
+
+"$QS" /s &
+pid=$!
+wait_window '^Form1$' >/dev/null
+sleep 2
+# A screenshot can fall in a walk-off, which erases a cell edge for a moment, or in
+# an episode whose first event is still seconds away; take another then.
+passed=0
+for attempt in $(seq 1 30); do
+  import -window root -depth 8 "$E2E_TMP/shot.ppm"
+  if "$CHECK" "$E2E_TMP/shot.ppm" --cyan >"$E2E_TMP/check.txt"; then
+    passed=1
+    break
+  fi
+  sleep 1
+done
+cat "$E2E_TMP/check.txt"
+[ "$passed" = 1 ] || fail "no screenshot showed the whole frame (last check above)"
+echo "ok frame found on screenshot $attempt"
+if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
+
+kill -0 $pid 2>/dev/null || fail "the saver ended by itself"
+xdotool key x
+expect_exit0 $pid 1 "the saver did not end on a key"

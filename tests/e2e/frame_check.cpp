@@ -1,0 +1,194 @@
+// frame_check: finds the saver's scene on a screenshot (binary PPM, 8 or 16 bits)
+// and checks its
+// static frame.
+//
+//   frame_check shot.ppm [--cyan]
+//
+// The scene's origin is random, so it is found by its time axis: the one row run
+// of exactly 671 pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254,
+// B 100..199). From there, in scene coordinates: the lines at y 191 and 121 over
+// the same x range (the graph's cyan may cross them), the axis x 29 from y 120 to
+// 290 with its 18 level ticks (x 22..29), the 7 time ticks (x 30 + 100 j, y
+// 292..298), the cell edges x 582 (y 0..30 and 60..90), all in the axis's colour;
+// text in the parameter line and the slot numbers; and with --cyan, graph pixels
+// in (0, 255, 255). Prints what it found; exits 0 when everything holds.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+constexpr Rgb kCyan{0, 255, 255};
+constexpr Rgb kBlack{0, 0, 0};
+
+bool Warm(Rgb c) { return c.r == 255 && c.g >= 200 && c.g <= 254 && c.b >= 100 && c.b <= 199; }
+
+class Image {
+ public:
+  bool Load(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    if (!(in >> magic) || magic != "P6") return false;
+    if (!(SkipComments(in) >> width_) || !(SkipComments(in) >> height_) || !(SkipComments(in) >> max)) return false;
+    if ((max != 255 && max != 65535) || width_ <= 0 || height_ <= 0) return false;
+    in.get();
+    const std::size_t samples = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3;
+    const std::size_t bytes = max == 255 ? 1 : 2;  // 16-bit samples: big-endian, the high byte is the 8-bit value
+    std::vector<unsigned char> raw(samples * bytes);
+    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) return false;
+    data_.resize(samples);
+    for (std::size_t i = 0; i < samples; ++i) data_[i] = raw[i * bytes];
+    return true;
+  }
+  [[nodiscard]] int Width() const { return width_; }
+  [[nodiscard]] int Height() const { return height_; }
+  [[nodiscard]] Rgb At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
+    return Rgb{data_[i], data_[i + 1], data_[i + 2]};
+  }
+
+ private:
+  static std::istream& SkipComments(std::istream& in) {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string line;
+      std::getline(in, line);
+      in >> std::ws;
+    }
+    return in;
+  }
+  int width_ = 0, height_ = 0;
+  std::vector<unsigned char> data_;
+};
+
+class Check {
+ public:
+  Check(const Image& image, int ox, int oy) : image_(image), ox_(ox), oy_(oy), colour_(image.At(ox + 30, oy + 291)) {}
+
+  [[nodiscard]] Rgb At(int x, int y) const { return image_.At(ox_ + x, oy_ + y); }
+  [[nodiscard]] Rgb Colour() const { return colour_; }
+
+  void Expect(bool ok, const std::string& what) {
+    std::cout << (ok ? "ok   " : "FAIL ") << what << "\n";
+    failures_ += ok ? 0 : 1;
+  }
+  [[nodiscard]] int Failures() const { return failures_; }
+
+  // Every pixel of the scene's segment (x0, y0)-(x1, y1), axis-aligned, in the colour.
+  [[nodiscard]] bool Segment(int x0, int y0, int x1, int y1) const {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (At(x, y) != colour_) return false;
+    return true;
+  }
+
+ private:
+  const Image& image_;
+  int ox_, oy_;
+  Rgb colour_;
+  int failures_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: frame_check shot.ppm [--cyan]\n";
+    return 2;
+  }
+  const bool wantCyan = argc > 2 && std::strcmp(argv[2], "--cyan") == 0;
+  Image image;
+  if (!image.Load(argv[1])) {
+    std::cerr << "frame_check: cannot read " << argv[1] << " as a binary PPM\n";
+    return 2;
+  }
+
+  // The time axis: a run of exactly 671 pixels of one warm colour, the lowest of
+  // the three such lines (the other two may be crossed by the graph).
+  int found = 0, ox = 0, oy = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width();) {
+      const Rgb c = image.At(x, y);
+      int end = x + 1;
+      while (end < image.Width() && image.At(end, y) == c) ++end;
+      if (Warm(c) && end - x == 671) {
+        ++found;
+        ox = x - 30;
+        oy = y - 291;
+      }
+      x = end;
+    }
+  }
+  std::cout << "671-pixel warm runs found: " << found << "\n";
+  if (found < 1 || found > 3) {
+    std::cout << "FAIL no time axis (a 671-pixel warm run)\n";
+    return 1;
+  }
+  Check check(image, ox, oy);
+  const Rgb c = check.Colour();
+  std::cout << "origin " << ox << " " << oy << " colour " << c.r << "," << c.g << "," << c.b << "\n";
+  check.Expect(Warm(c), "fore colour is warm with R = 255");
+
+  // The lines at 10 and 17 customers: the axis colour, crossed only by the graph.
+  for (const int y : {191, 121}) {
+    int warm = 0, other = 0;
+    for (int x = 30; x <= 700; ++x) {
+      const Rgb p = check.At(x, y);
+      warm += p == c;
+      other += !(p == c) && !(p == kCyan);
+    }
+    check.Expect(other == 0 && warm >= 600 && check.At(30, y) == c && !(check.At(701, y) == c),
+                 "line at y " + std::to_string(y) + " from x 30 to 700 (" + std::to_string(warm) + " px)");
+  }
+  check.Expect(check.Segment(29, 120, 29, 290), "axis x 29 from y 120 to 290");
+
+  int levelTicks = 0;
+  bool ticksWhole = true;
+  for (int y = 115; y <= 295; ++y) levelTicks += check.At(25, y) == c;
+  for (int j = 0; j <= 17; ++j) ticksWhole = ticksWhole && check.Segment(22, 290 - 10 * j, 29, 290 - 10 * j);
+  check.Expect(levelTicks == 18 && ticksWhole, "18 level ticks x 22..29 (" + std::to_string(levelTicks) + ")");
+
+  int timeTicks = 0;
+  bool timeWhole = true;
+  for (int x = 20; x <= 740; ++x) timeTicks += check.At(x, 295) == c;
+  for (int j = 0; j <= 6; ++j) timeWhole = timeWhole && check.Segment(30 + 100 * j, 292, 30 + 100 * j, 298);
+  check.Expect(timeTicks == 7 && timeWhole, "7 time ticks y 292..298 (" + std::to_string(timeTicks) + ")");
+
+  check.Expect(check.Segment(582, 0, 582, 30) && check.Segment(582, 60, 582, 90), "cell edges x 582");
+
+  // Text: antialiased glyphs of the parameter line and of the slot numbers.
+  auto inkIn = [&](int x0, int y0, int x1, int y1) {
+    int lit = 0, blended = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const Rgb p = check.At(x, y);
+        lit += !(p == kBlack);
+        blended += !(p == kBlack) && !(p == c);
+      }
+    }
+    return std::pair{lit, blended};
+  };
+  const auto [paramInk, paramBlend] = inkIn(1, 81, 640, 99);
+  const auto [slotInk, slotBlend] = inkIn(190, 15, 520, 31);
+  check.Expect(paramInk > 100 && paramBlend > 0, "parameter line letters (" + std::to_string(paramInk) + " px)");
+  check.Expect(slotInk > 100 && slotBlend > 0, "slot numbers (" + std::to_string(slotInk) + " px)");
+
+  int cyan = 0;
+  for (int y = 120; y <= 290; ++y)
+    for (int x = 30; x <= image.Width() - ox; ++x) cyan += check.At(x, y) == kCyan;
+  std::cout << "cyan graph pixels: " << cyan << "\n";
+  if (wantCyan) check.Expect(cyan > 0, "cyan graph pixels (0, 255, 255)");
+
+  return check.Failures() == 0 ? 0 : 1;
+}

@@ -1,0 +1,74 @@
+# Shared helpers of the end-to-end tests: a private Xvfb per test, waiting for
+# windows and for processes, with everything started cleaned up on exit.
+#   source lib.sh; start_xvfb 1920x1080
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d)
+E2E_XVFB=""
+export XDG_RUNTIME_DIR="$E2E_TMP/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# The programs under test first, then the X server they use.
+e2e_cleanup() {
+  local pid
+  for pid in $(jobs -p); do [ "$pid" = "$E2E_XVFB" ] || kill "$pid" 2>/dev/null || true; done
+  for pid in $(jobs -p); do [ "$pid" = "$E2E_XVFB" ] || wait "$pid" 2>/dev/null || true; done
+  if [ -n "$E2E_XVFB" ]; then
+    kill "$E2E_XVFB" 2>/dev/null || true
+    wait "$E2E_XVFB" 2>/dev/null || true
+  fi
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts Xvfb on a display number it picks itself (-displayfd: no clash with any
+# other server or test running at the same time) and exports DISPLAY.
+start_xvfb() {
+  local size=$1 fifo="$E2E_TMP/displayfd" n=""
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+  E2E_XVFB=$!
+  read -r -t 20 n <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  export DISPLAY=":$n"
+  unset WAYLAND_DISPLAY
+}
+
+# Milliseconds on a monotonic-enough clock.
+now_ms() { date +%s%3N; }
+
+# Prints the id of the first viewable window whose name matches the regex, waiting
+# up to $2 seconds; fails if none appears.
+wait_window() {
+  local name=$1 seconds=${2:-10} id
+  id=$(timeout "$seconds" xdotool search --sync --onlyvisible --name "$name" 2>/dev/null | head -n1) || true
+  [ -n "$id" ] || fail "no window named '$name' within ${seconds}s"
+  echo "$id"
+}
+
+# Width x height of a window, as xwininfo reports it.
+window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+
+# Waits up to $2 seconds for background process $1 to end and sets EXIT_STATUS to
+# its status; fails if it is still running. (Not in $(...): only this shell can wait.)
+EXIT_STATUS=""
+wait_exit() {
+  local pid=$1 seconds=$2 deadline
+  deadline=$(($(now_ms) + seconds * 1000))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "process $pid still running after ${seconds}s"
+    sleep 0.01
+  done
+  EXIT_STATUS=0
+  wait "$pid" || EXIT_STATUS=$?
+}
+
+# Fails unless background process $1 ends with status 0 within $2 seconds.
+expect_exit0() {
+  wait_exit "$1" "$2"
+  [ "$EXIT_STATUS" = 0 ] || fail "$3 (status $EXIT_STATUS)"
+}

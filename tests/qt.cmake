@@ -1,0 +1,22 @@
+# The Qt program: its widgets, surface, host and single-instance claim under the
+# offscreen platform, and the built queuesaver end to end under Xvfb.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_executable(qt_tests
+  ${CMAKE_CURRENT_LIST_DIR}/qt_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_surface_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_widgets_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt_single_instance_test.cpp
+)
+target_link_libraries(qt_tests PRIVATE qs_qt qs_warnings GTest::gtest)
+gtest_discover_tests(qt_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# Reads a screenshot and checks the saver's static frame on it.
+add_executable(frame_check ${CMAKE_CURRENT_LIST_DIR}/e2e/frame_check.cpp)
+target_link_libraries(frame_check PRIVATE qs_warnings)
+
+foreach(script startup saver_stops single_instance frame)
+  add_test(NAME e2e_${script}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/${script}.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>)
+  set_tests_properties(e2e_${script} PROPERTIES TIMEOUT 120 LABELS e2e)
+endforeach()

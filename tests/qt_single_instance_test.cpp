@@ -1,0 +1,152 @@
+// The single-instance claim: its name, who it keeps out and who not, that a
+// crashed holder never blocks, and that of several started together exactly one
+// wins.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/SingleInstance.h"
+
+namespace qs {
+namespace {
+
+using Claim = SingleInstance::Claim;
+
+// A name no other test run uses (taken before any fork: it carries the pid).
+std::string TestName(const std::string& display) {
+  return InstanceName(::getuid(), display + "-test-" + std::to_string(::getpid()));
+}
+
+class Environment {
+ public:
+  Environment() : display_(Get("DISPLAY")), wayland_(Get("WAYLAND_DISPLAY")) {}
+  ~Environment() {
+    Set("DISPLAY", display_);
+    Set("WAYLAND_DISPLAY", wayland_);
+  }
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+ private:
+  static std::optional<std::string> Get(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  std::optional<std::string> display_, wayland_;
+};
+
+TEST(SingleInstance, NameCarriesTheUserAndTheDisplay) {
+  EXPECT_EQ(InstanceName(1000, ":1"), "queuesaver-1000-:1");
+  EXPECT_EQ(InstanceName(0, ""), "queuesaver-0-");
+
+  struct Case {
+    std::optional<std::string> display, wayland;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {":0", std::nullopt, ":0"},
+      {":0.1", std::nullopt, ":0"},  // the screen number names no other display
+      {"localhost:10.0", "wayland-0", "localhost:10"},
+      {std::nullopt, "wayland-0", "wayland-0"},
+      {"", "wayland-1", "wayland-1"},
+      {std::nullopt, std::nullopt, ""},
+  };
+  Environment saved;
+  for (const Case& c : cases) {
+    Environment::Set("DISPLAY", c.display);
+    Environment::Set("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(CurrentDisplayName(), c.expected) << c.display.value_or("(unset)");
+  }
+}
+
+TEST(SingleInstance, KeepsOutOnlyTheSameUserOnTheSameDisplay) {
+  SingleInstance first, second, otherDisplay, otherUser;
+  ASSERT_EQ(first.Acquire(TestName(":7")), Claim::Held);
+  EXPECT_EQ(second.Acquire(TestName(":7")), Claim::HeldElsewhere);
+  EXPECT_EQ(otherDisplay.Acquire(TestName(":8")), Claim::Held);
+  EXPECT_EQ(otherUser.Acquire(InstanceName(::getuid() + 1, ":7-test-" + std::to_string(::getpid()))), Claim::Held);
+
+  first.Release();  // the holder ends: the name is free again at once
+  EXPECT_EQ(second.Acquire(TestName(":7")), Claim::Held);
+}
+
+TEST(SingleInstance, AKilledHolderNeverBlocks) {
+  const std::string name = TestName(":crash");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SingleInstance held;
+    const char ok = held.Acquire(name) == Claim::Held ? '1' : '0';
+    (void)!::write(ready[1], &ok, 1);
+    ::pause();  // killed here, without any clean-up
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, '1');
+  SingleInstance mine;
+  EXPECT_EQ(mine.Acquire(name), Claim::HeldElsewhere);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(mine.Acquire(name), Claim::Held);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(SingleInstance, OfSeveralStartedTogetherExactlyOneWins) {
+  constexpr int kRacers = 8;
+  const std::string name = TestName(":race");
+  int go[2], tried[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(tried), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  std::vector<pid_t> racers;
+  for (int i = 0; i < kRacers; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      char c = 0;
+      if (::read(go[0], &c, 1) != 1) ::_exit(3);
+      SingleInstance claim;
+      const Claim result = claim.Acquire(name);
+      if (::write(tried[1], &c, 1) != 1) ::_exit(3);
+      if (::read(done[0], &c, 1) != 1) ::_exit(3);  // hold the claim until all have tried
+      ::_exit(result == Claim::Held ? 0 : result == Claim::HeldElsewhere ? 1 : 2);
+    }
+    racers.push_back(pid);
+  }
+  const std::string bytes(kRacers, 'x');
+  ASSERT_EQ(::write(go[1], bytes.data(), bytes.size()), kRacers);
+  for (int i = 0; i < kRacers; ++i) {
+    char c = 0;
+    ASSERT_EQ(::read(tried[0], &c, 1), 1);
+  }
+  ASSERT_EQ(::write(done[1], bytes.data(), bytes.size()), kRacers);
+  int winners = 0, losers = 0;
+  for (const pid_t pid : racers) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    winners += WEXITSTATUS(status) == 0;
+    losers += WEXITSTATUS(status) == 1;
+  }
+  EXPECT_EQ(winners, 1);
+  EXPECT_EQ(losers, kRacers - 1);
+  for (int fd : {go[0], go[1], tried[0], tried[1], done[0], done[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace qs
