@@ -17,7 +17,7 @@ constexpr double kZeroDrawStandIn = 0x1p-25;
 
 // An exponential residual time at the given rate: -ln(U) / rate, one draw.
 double QueueModel::DrawResidual(double rate) {
-  const float u = uniform_.Draw();
+  const float u = Draw();
   const double v = u > 0.0f ? static_cast<double>(u) : kZeroDrawStandIn;
   return -std::log(v) / rate;
 }
@@ -64,38 +64,22 @@ void QueueModel::UpdateClocks() {
 //  4. a full system always takes the earlier completion, server 2 on a tie; the
 //     arrival clock keeps running down and the arrival it stood for is lost.
 void QueueModel::SelectNext() {
-  if (ArrivalClock < Clock1 && ArrivalClock < Clock2) {
-    EventKind = Arrival;
-    Dt = ArrivalClock;
-  } else if (InSystem == 1) {
-    const double busyClock = Server1Busy == 1 ? Clock1 : Clock2;
-    if (ArrivalClock < busyClock) {
-      EventKind = Arrival;
-      Dt = ArrivalClock;
-    } else {
-      EventKind = Server1Busy == 1 ? CompletionAt1 : CompletionAt2;
-      Dt = busyClock;
-    }
-  } else if (Clock1 < Clock2) {
-    EventKind = CompletionAt1;
-    Dt = Clock1;
-  } else {
-    EventKind = CompletionAt2;
-    Dt = Clock2;
+  // The rules reduce to one comparison against the completion clock that counts: the
+  // earlier one (server 2 on a tie), or the busy server's with one customer present.
+  // The arrival wins when its clock is strictly below that one, always in an empty
+  // system, never in a full one. Written with selects rather than branches, since the
+  // outcome is random.
+  const bool firstAt1 = Clock1 < Clock2;
+  double completionClock = firstAt1 ? Clock1 : Clock2;
+  int completionKind = firstAt1 ? CompletionAt1 : CompletionAt2;
+  if (InSystem == 1) {
+    const bool busy1 = Server1Busy == 1;
+    completionClock = busy1 ? Clock1 : Clock2;
+    completionKind = busy1 ? CompletionAt1 : CompletionAt2;
   }
-  if (InSystem <= 0) {
-    EventKind = Arrival;
-    Dt = ArrivalClock;
-  }
-  if (InSystem >= Capacity) {
-    if (Clock1 < Clock2) {
-      EventKind = CompletionAt1;
-      Dt = Clock1;
-    } else {
-      EventKind = CompletionAt2;
-      Dt = Clock2;
-    }
-  }
+  const bool arrival = InSystem <= 0 || (InSystem < Capacity && ArrivalClock < completionClock);
+  EventKind = arrival ? Arrival : completionKind;
+  Dt = arrival ? ArrivalClock : completionClock;
 }
 
 void QueueModel::SelectEvent() {
@@ -110,17 +94,18 @@ void QueueModel::AdvanceStatistics() {
 }
 
 // Alphabet(Int(U * 26)); the product is formed in double, where it is exact, so a
-// draw just below 1 still gives index 25.
+// draw just below 1 still gives index 25. Int is the floor, which for these values
+// (never negative) is the truncation of the conversion.
 Letter QueueModel::ChooseLetter() {
-  const float u = uniform_.Draw();
-  const int index = static_cast<int>(std::floor(static_cast<double>(u) * LetterCount));
+  const float u = Draw();
+  const int index = static_cast<int>(static_cast<double>(u) * LetterCount);
   return Alphabet[static_cast<std::size_t>(index)];
 }
 
 // Int(2 * U) = 1 gives server 1, 0 gives server 2.
 int QueueModel::ChooseServerForFirst() {
-  const float u = uniform_.Draw();
-  const int server = static_cast<int>(std::floor(2.0 * static_cast<double>(u))) == 1 ? 1 : 2;
+  const float u = Draw();
+  const int server = static_cast<int>(2.0 * static_cast<double>(u)) == 1 ? 1 : 2;
   HeadServer = server;
   if (server == 1) Server1Busy = 1;
   return server;

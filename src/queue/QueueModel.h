@@ -20,9 +20,9 @@ namespace qs {
 using Letter = char;
 
 struct Departure {
-  int Index = 0;       // 0 or 1: the entry that leaves
+  int Index = 0;               // 0 or 1: the entry that leaves
   Letter DepartingLetter = 0;  // its letter, taken before removal
-  double W = 0;        // its whole time in the system
+  double W = 0;                // its whole time in the system
 };
 
 class QueueModel {
@@ -33,7 +33,7 @@ class QueueModel {
 
   enum Event : int { Arrival = 1, CompletionAt1 = 2, CompletionAt2 = 3 };
 
-  explicit QueueModel(UniformSource& uniform) : uniform_(uniform) {}
+  explicit QueueModel(UniformSource& uniform) : uniform_(uniform), engine_(dynamic_cast<EngineUniform*>(&uniform)) {}
 
   // Sets the rates and resets the episode's state (HeadServer and the customer
   // list are left as they are: they are rewritten before they are read).
@@ -92,8 +92,11 @@ class QueueModel {
   void UpdateClocks();               // step 1 of SelectEvent
   void SelectNext();                 // step 2 of SelectEvent
 
+  float Draw() { return engine_ != nullptr ? engine_->Next() : uniform_.Draw(); }
+
   UniformSource& uniform_;
-  int departingIndex_ = 0;   // set by BeginCompletion for RemoveCustomer
+  EngineUniform* engine_;   // the program's own source, drawn from without a virtual call
+  int departingIndex_ = 0;  // set by BeginCompletion for RemoveCustomer
   int departingServer_ = 1;
 };
 

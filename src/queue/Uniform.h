@@ -16,12 +16,19 @@ class UniformSource {
 };
 
 // The program's own source: a Mersenne twister, each draw its top 24 bits scaled
-// by 2^-24, so every draw is an exact float in [0, 1 - 2^-24] and never 1.
+// by 2^-24, so every draw is an exact float in [0, 1 - 2^-24] and never 1. (The top
+// 24 bits fit a float's mantissa, so nothing rounds up; dividing a full 32-bit output
+// by 2^32 in float, or std::generate_canonical<float>, can give 1.)
 class EngineUniform final : public UniformSource {
  public:
   explicit EngineUniform(std::uint64_t seed = 5489u) { Seed(seed); }
-  float Draw() override;
+  float Draw() override { return Next(); }
   void Seed(std::uint64_t seed) override;
+  // The same draw without the virtual call, for callers that know the source.
+  float Next() {
+    const std::uint32_t top = static_cast<std::uint32_t>(engine_()) >> 8;
+    return static_cast<float>(top) * 0x1p-24f;
+  }
 
  private:
   std::mt19937 engine_;
