@@ -32,11 +32,9 @@ GdiSurface::GdiSurface(HWND window, int deviceWidth, int deviceHeight, UINT dpi)
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(window_);
-  memory_ = CreateCompatibleDC(screen);
+  memory_ = CreateCompatibleDC(nullptr);
   void* bits = nullptr;
-  bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(window_, screen);
+  bitmap_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   bits_ = static_cast<std::uint32_t*>(bits);
   oldBitmap_ = SelectObject(memory_, bitmap_);
   SetBkMode(memory_, TRANSPARENT);
@@ -158,6 +156,16 @@ void GdiSurface::PaintClear() {
   }
   std::fill(bits_, bits_ + static_cast<std::ptrdiff_t>(width_) * height_, PixelOf(kBlack));
   MarkDirty(RECT{0, 0, width_, height_});
+}
+
+Rgb GdiSurface::DevicePixel(int x, int y) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
+  if (gdiPending_) {
+    GdiFlush();
+    gdiPending_ = false;
+  }
+  const std::uint32_t v = bits_[static_cast<std::ptrdiff_t>(y) * width_ + x];
+  return RGB(static_cast<int>(v >> 16 & 0xFF), static_cast<int>(v >> 8 & 0xFF), static_cast<int>(v & 0xFF));
 }
 
 void GdiSurface::Flush() {

@@ -21,7 +21,8 @@ namespace qs::win32 {
 
 class GdiSurface final : public Surface {
  public:
-  // A buffer of the window's client size in device pixels, at this DPI.
+  // A buffer of the window's client size in device pixels, at this DPI. The
+  // window only receives flushes.
   GdiSurface(HWND window, int deviceWidth, int deviceHeight, UINT dpi);
   ~GdiSurface() override;
   GdiSurface(const GdiSurface&) = delete;
@@ -37,6 +38,11 @@ class GdiSurface final : public Surface {
   [[nodiscard]] int LogicalHeight() const;
   // A device coordinate of the window in logical pixels.
   [[nodiscard]] float ToLogical(int device) const;
+
+  // What the buffer holds at a device pixel (black outside it), and the device
+  // rectangle that the next flush will copy (empty when nothing changed).
+  [[nodiscard]] Rgb DevicePixel(int x, int y);
+  [[nodiscard]] RECT Dirty() const { return dirty_; }
 
  protected:
   void PaintLine(Pixel a, Pixel b, Rgb colour) override;

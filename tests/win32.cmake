@@ -1,0 +1,39 @@
+# Tests of the Windows program, run under Wine: the backend's unit tests, and the
+# built QueueSaver.scr driven on an Xvfb display through small helper programs.
+
+# The build tree's Wine prefix, made before any test program is built (test
+# discovery already runs them under Wine).
+set(QS_WINE_READY ${CMAKE_BINARY_DIR}/wineprefix/.queuesaver-ready)
+add_custom_command(OUTPUT ${QS_WINE_READY}
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/wineprefix.sh ${CMAKE_BINARY_DIR} ${QS_WINE_READY}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/win32/wineprefix.sh ${CMAKE_CURRENT_LIST_DIR}/win32/lib.sh
+  COMMENT "Preparing the Wine prefix for the tests")
+add_custom_target(qs_wineprefix ALL DEPENDS ${QS_WINE_READY})
+add_dependencies(gtest qs_wineprefix)
+
+add_executable(win32_tests ${CMAKE_CURRENT_LIST_DIR}/win32/win32_test.cpp)
+target_link_libraries(win32_tests PRIVATE qs_win32 qs_warnings GTest::gtest_main)
+gtest_discover_tests(win32_tests DISCOVERY_TIMEOUT 60)
+
+# Helpers that the scripts run under Wine.
+add_executable(wininfo ${CMAKE_CURRENT_LIST_DIR}/win32/wininfo.cpp)
+target_link_options(wininfo PRIVATE -municode)
+add_executable(ssactive ${CMAKE_CURRENT_LIST_DIR}/win32/ssactive.cpp)
+add_executable(scenecheck ${CMAKE_CURRENT_LIST_DIR}/win32/scenecheck.cpp)
+foreach(helper wininfo ssactive scenecheck)
+  target_link_libraries(${helper} PRIVATE qs_warnings)
+  target_compile_definitions(${helper} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
+  add_dependencies(${helper} qs_wineprefix)
+endforeach()
+
+# The scripts share one display, one at a time.
+set(QS_SCR_TESTS preview saver stop switch password settings)
+add_test(NAME win32_display_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh start ${CMAKE_BINARY_DIR})
+add_test(NAME win32_display_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh stop ${CMAKE_BINARY_DIR})
+set_tests_properties(win32_display_start PROPERTIES FIXTURES_SETUP win32_display)
+set_tests_properties(win32_display_stop PROPERTIES FIXTURES_CLEANUP win32_display)
+foreach(name ${QS_SCR_TESTS})
+  add_test(NAME win32_scr_${name} COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/${name}-test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(win32_scr_${name} PROPERTIES FIXTURES_REQUIRED win32_display RESOURCE_LOCK win32_display
+    TIMEOUT 180)
+endforeach()

@@ -1,0 +1,74 @@
+# Shared by the tests of QueueSaver.scr and its benchmark: Wine in the build
+# tree's prefix, an Xvfb display, and small helpers. Source it with the build
+# directory in QS_BUILD.
+set -euo pipefail
+
+: "${QS_BUILD:?QS_BUILD must name the win32 build directory}"
+export WINEPREFIX="$QS_BUILD/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8
+SCR="$QS_BUILD/QueueSaver.scr"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts Xvfb on a free display (1280 x 800, 24 bits) and exports DISPLAY; its
+# pid goes to $1/pid and its display to $1/display.
+start_xvfb() {
+  local dir="$1"
+  mkdir -p "$dir"
+  rm -f "$dir/display" "$dir/pid"
+  setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/pid"
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$dir/display")"
+}
+
+stop_xvfb() {
+  local dir="$1"
+  [ -f "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
+  rm -f "$dir/display" "$dir/pid"
+}
+
+# Uses the display the test fixture started.
+use_fixture_display() {
+  [ -s "$QS_BUILD/xvfb/display" ] || fail "no Xvfb display (the fixture did not run)"
+  export DISPLAY=":$(head -n1 "$QS_BUILD/xvfb/display")"
+}
+
+# Runs a helper program of the build under Wine.
+helper() {
+  local name="$1"
+  shift
+  wine "$QS_BUILD/$name.exe" "$@" </dev/null | tr -d "\r"
+}
+
+# Waits up to $2 seconds for the background job $1 to end and puts its exit
+# status in $status, or "running" if it is still alive then.
+wait_status() {
+  local pid="$1" seconds="$2"
+  status=running
+  for _ in $(seq "$(awk -v s="$seconds" 'BEGIN { print int(s * 20) }')"); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && status=0 || status=$?
+      return
+    fi
+    sleep 0.05
+  done
+}
+
+# Ends a background job that a failed test left running.
+end_job() {
+  local pid="$1"
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+}
