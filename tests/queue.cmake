@@ -1,7 +1,15 @@
-# Queue model: scripted-draw cases, invariants over random runs, the Markov chain,
-# and long runs against the chain.
-foreach(name IN ITEMS queue_model_test queue_invariants_test queue_chain_test queue_validation_test)
-  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
-  target_link_libraries(${name} PRIVATE qs_core qs_warnings GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-endforeach()
+# Queue model: scripted-draw cases, invariants over random runs against a shadow
+# queue, the Markov chain's stationary solution, and long runs against the chain.
+add_executable(queue_tests
+  ${CMAKE_CURRENT_LIST_DIR}/queue_model_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/queue_invariants_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/queue_chain_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/queue_validation_test.cpp
+)
+target_link_libraries(queue_tests PRIVATE qs_core qs_warnings GTest::gtest_main)
+if(CMAKE_CROSSCOMPILING)
+  # Under an emulator every process start costs seconds: run the suite as one test.
+  add_test(NAME queue_tests COMMAND queue_tests)
+else()
+  gtest_discover_tests(queue_tests DISCOVERY_TIMEOUT 60)
+endif()
