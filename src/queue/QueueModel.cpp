@@ -67,8 +67,8 @@ void QueueModel::SelectNext() {
   // The rules reduce to one comparison against the completion clock that counts: the
   // earlier one (server 2 on a tie), or the busy server's with one customer present.
   // The arrival wins when its clock is strictly below that one, always in an empty
-  // system, never in a full one. Written with selects rather than branches, since the
-  // outcome is random.
+  // system, never in a full one. (One comparison instead of the rules' chain keeps the
+  // random outcome to few branches in this, the hottest step of the cycle.)
   const bool firstAt1 = Clock1 < Clock2;
   double completionClock = firstAt1 ? Clock1 : Clock2;
   int completionKind = firstAt1 ? CompletionAt1 : CompletionAt2;
