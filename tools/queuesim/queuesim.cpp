@@ -140,8 +140,8 @@ void PrintText(const Settings& s, const Totals& t, const qs::MarkovChain& chain)
   std::printf("%-24s %12.6f %12.6f\n", "E[L]", t.MeanL, chain.MeanL());
   std::printf("%-24s %12.6f %12.6f\n", "E[W]", t.MeanW, chain.MeanW());
   std::printf("%-24s %12.6f %12.6f\n", "time full / blocking", t.TimeFull, chain.Blocking());
-  std::printf("\n%-24s %12lld\n", "arrivals", t.Arrivals);
-  std::printf("%-24s %12lld\n", "lost arrivals", t.Lost);
+  std::printf("\n%-24s %12lld\n", "arrivals admitted", t.Arrivals);
+  std::printf("%-24s %12lld   (arrival clock ran out while full)\n", "lost arrivals", t.Lost);
   std::printf("%-24s %12lld\n", "completions at server 1", t.Completions1);
   std::printf("%-24s %12lld\n", "completions at server 2", t.Completions2);
   std::printf("%-24s %12lld\n", "events", t.Events);
@@ -158,6 +158,12 @@ void PrintJson(const Settings& s, const Totals& t, const qs::MarkovChain& chain)
       s.Lambda, s.Mu1, s.Mu2, s.Horizon, s.Episodes, static_cast<unsigned long long>(s.Seed), t.MeanL, t.MeanW,
       t.TimeFull, t.Arrivals, t.Lost, t.Completions1, t.Completions2, t.Events, t.WallSeconds, EventsPerSecond(t),
       chain.MeanL(), chain.MeanW(), chain.Blocking());
+}
+
+std::string Shown(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 int BadInput(const std::string& message) {
@@ -194,11 +200,11 @@ int main(int argc, char** argv) {
 
   for (const auto& [name, value] : {std::pair{"--lambda", lambda}, std::pair{"--mu1", mu1}, std::pair{"--mu2", mu2}}) {
     if (value && !(std::isfinite(*value) && *value > 0)) {
-      return BadInput(std::string(name) + " must be a finite rate above 0, got " + std::to_string(*value));
+      return BadInput(std::string(name) + " must be a finite rate above 0, got " + Shown(*value));
     }
   }
   if (horizon && !(std::isfinite(*horizon) && *horizon > 0)) {
-    return BadInput("--horizon must be a finite length above 0, got " + std::to_string(*horizon));
+    return BadInput("--horizon must be a finite length above 0, got " + Shown(*horizon));
   }
   if (episodes && *episodes <= 0) {
     return BadInput("--episodes must be a whole number above 0, got " + std::to_string(*episodes));
