@@ -112,9 +112,10 @@ void SaverWindow::DispatchEvents(std::int64_t deadlineNs) {
 }
 
 void SaverWindow::EpisodeTimed(std::int64_t scheduledNs, std::int64_t wallNs) {
-  const std::wstring line = L"QueueSaver: episode scheduled " + std::to_wstring(scheduledNs / 1'000'000) +
-                           L" ms, took " + std::to_wstring(wallNs / 1'000'000) + L" ms\n";
-  OutputDebugStringW(line.c_str());
+  // For a debugger or the timing benchmark; nothing is written anywhere.
+  const std::string line = "QueueSaver: episode scheduled " + std::to_string(scheduledNs / 1'000) + " us, took " +
+                           std::to_string(wallNs / 1'000) + " us\n";
+  OutputDebugStringA(line.c_str());
 }
 
 bool SaverWindow::DispatchPending() {
