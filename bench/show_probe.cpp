@@ -12,7 +12,8 @@
 // - vmhwm_kb: peak resident memory (VmHWM) at the end of the run.
 // - key_to_gone_ms: from starting `xdotool key x` to the process reaped (an upper
 //   bound, xdotool's own start-up included); key_delivered_to_gone_ms: from
-//   xdotool's exit (the key is at the server by then) to the process reaped.
+//   xdotool's exit (the key is at the server by then) to the process reaped,
+//   negative when the saver was gone before xdotool had ended.
 // - The saver runs with QUEUESAVER_TRACE=1, so its episode lines land in the
 //   trace file for the caller to read.
 #include <fcntl.h>
@@ -55,7 +56,8 @@ pid_t Spawn(const std::vector<std::string>& args, const char* stderrPath, bool t
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (stderrPath != nullptr) posix_spawn_file_actions_addopen(&actions, 2, stderrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (stderrPath != nullptr)
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   std::printf("key_to_gone_ms=%.1f\n", MsSince(keyStart, gone));
-  std::printf("key_delivered_to_gone_ms=%.1f\n", gone > delivered ? MsSince(delivered, gone) : 0.0);
+  std::printf("key_delivered_to_gone_ms=%.1f\n", MsSince(delivered, gone));  // negative: gone before xdotool was
   std::printf("exit_status=%d\n", saverStatus);
   return 0;
 }

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QRegion>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -201,6 +203,43 @@ TEST(QtSurfaceText, PointSizesKeepTheirLogicalSizeAtEveryRatio) {
     EXPECT_NEAR(logical[1].height(), logical[0].height(), 1.5);
     EXPECT_NEAR(logical[1].top(), logical[0].top(), 1.5);
     EXPECT_NEAR(logical[1].left(), logical[0].left(), 1.5);
+  }
+}
+
+// Short runs (letters, slot numbers) are blended from a cached mask, longer ones
+// painted: the same glyph comes out the same either way, over black and over a
+// colour, and a cached letter drawn again elsewhere is the same letter.
+TEST(QtSurfaceText, CachedAndPaintedRunsAgree) {
+  for (const qreal dpr : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "dpr " << dpr);
+    QtSurface cached(QSize(160, 60), dpr, 96), painted(QSize(160, 60), dpr, 96);
+    for (QtSurface* s : {&cached, &painted}) {
+      s->FillBox(0, 30, 159, 59, kOther);  // the lower half over a colour
+      s->SetForeColour(kWarm);
+      s->SetFontSize(25);
+    }
+    cached.DrawLine(10, 20, 10, 20);
+    cached.PrintItems({"M"});
+    cached.DrawLine(90, 20, 90, 20);
+    cached.PrintItems({"M"});
+    painted.DrawLine(10, 20, 10, 20);
+    painted.PrintItems({"M     ."});  // long enough to be painted; the dot lies far right
+    const QImage& a = cached.Image();
+    const QImage& b = painted.Image();
+    int worst = 0, inked = 0, same = 0;
+    const int right = static_cast<int>(70 * dpr);
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < right; ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        worst = std::max(
+            {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        inked += p != b.pixel(x, static_cast<int>(y < 30 * dpr ? 0 : 59 * dpr));
+        same += p == a.pixel(x + static_cast<int>(80 * dpr), y);
+      }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_LE(worst, 24) << "the blended letter differs from the painted one";
+    EXPECT_EQ(same, right * a.height()) << "the second letter is not the first one again";
   }
 }
 

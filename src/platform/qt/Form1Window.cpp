@@ -25,7 +25,9 @@ Form1Window::Form1Window(QScreen* screen)
   setFocusPolicy(Qt::StrongFocus);
   setGeometry(screen->geometry());
 
-  surface_.OnPresent = [this](const QRegion& region) { update(region); };
+  // Painted at once, not queued: the present comes right before the show waits, so
+  // the wait then sleeps undisturbed instead of waking again to paint.
+  surface_.OnPresent = [this](const QRegion& region) { repaint(region); };
   surface_.OnVisible = [this](bool visible) {
     if (visible) {
       ShowCovering();

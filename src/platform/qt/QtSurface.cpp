@@ -17,12 +17,6 @@ namespace {
 // The first device pixel of logical coordinate v.
 int DeviceEdge(int v, qreal dpr) { return static_cast<int>(std::floor(static_cast<qreal>(v) * dpr)); }
 
-QFont FontOfSize(int points) {
-  QFont font;  // the application's default typeface
-  font.setPointSize(points);
-  return font;
-}
-
 }  // namespace
 
 QtSurface::QtSurface(QSize logicalSize, qreal devicePixelRatio, qreal logicalDpi)
@@ -37,7 +31,40 @@ QtSurface::QtSurface(QSize logicalSize, qreal devicePixelRatio, qreal logicalDpi
   image_.fill(Qt::black);
 }
 
+QtSurface::~QtSurface() { EndText(); }
+
+const QImage& QtSurface::Image() const {
+  EndText();
+  return image_;
+}
+
+const QtSurface::Face& QtSurface::FaceOf(int points) const {
+  std::unique_ptr<Face>& face = faces_[points];
+  if (!face) {
+    QFont font;  // the application's default typeface
+    font.setPointSize(points);
+    QFontMetrics metrics(font, &image_);
+    face = std::make_unique<Face>(
+        Face{font, metrics, std::max(0, -metrics.minLeftBearing()) + 2, std::max(0, -metrics.minRightBearing()) + 2});
+  }
+  return *face;
+}
+
+QPainter& QtSurface::TextPainter() {
+  if (!painter_.isActive()) {
+    painter_.begin(&image_);  // logical coordinates: the painter scales by the image's ratio
+    painter_.setRenderHint(QPainter::TextAntialiasing);
+  }
+  return painter_;
+}
+
+void QtSurface::EndText() const {
+  if (painter_.isActive()) painter_.end();
+}
+
 QRect QtSurface::FillPixels(int x0, int y0, int x1, int y1, Rgb colour) {
+  // The raster painter writes straight into the same pixels, so its text and these
+  // writes land in the order they were made; the image stays unshared (no copy).
   const QRect covered = QRect(QPoint(x0, y0), QPoint(x1, y1)) & QRect(QPoint(0, 0), logical_);
   if (covered.isEmpty()) return {};
   const int dx0 = DeviceEdge(covered.left(), dpr_);
@@ -82,30 +109,78 @@ void QtSurface::PaintBox(Pixel topLeft, Pixel bottomRight, Rgb colour) {
   dirty_ += FillPixels(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, colour);
 }
 
-void QtSurface::PaintText(Pixel at, std::string_view utf8, int points, Rgb colour) {
+const QtSurface::Mask& QtSurface::MaskOf(int points, std::string_view utf8) {
+  const auto key = std::make_pair(points, std::string(utf8));
+  if (const auto found = masks_.find(key); found != masks_.end()) return found->second;
+
+  const Face& face = FaceOf(points);
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  const QFont font = FontOfSize(points);
-  const QFontMetrics metrics(font, &image_);
-  const QPointF baseline(at.x, at.y + metrics.ascent());
+  const QRect box(-face.inkLeft, -2, face.metrics.horizontalAdvance(text) + face.inkLeft + face.inkRight,
+                  face.metrics.height() + 4);
+  // White on black, at the image's ratio and resolution: each pixel's grey is the
+  // glyphs' coverage.
+  QImage render(static_cast<int>(std::ceil(box.width() * dpr_)), static_cast<int>(std::ceil(box.height() * dpr_)),
+                QImage::Format_RGB32);
+  render.setDevicePixelRatio(dpr_);
+  render.setDotsPerMeterX(image_.dotsPerMeterX());
+  render.setDotsPerMeterY(image_.dotsPerMeterY());
+  render.fill(Qt::black);
   {
-    QPainter painter(&image_);  // logical coordinates: the painter scales by the image's ratio
+    QPainter painter(&render);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(QColor(colour.r, colour.g, colour.b));
-    painter.drawText(baseline, text);
+    painter.setFont(face.font);
+    painter.setPen(Qt::white);
+    painter.drawText(QPointF(-box.left(), -box.top() + face.metrics.ascent()), text);
   }
-  // The advance box, widened by what glyphs may overhang it.
-  const QRect advance(at.x, at.y, metrics.horizontalAdvance(text), metrics.height());
-  const QRect ink = metrics.boundingRect(text).translated(baseline.toPoint());
-  dirty_ += advance.united(ink).adjusted(-2, -2, 2, 2) & QRect(QPoint(0, 0), logical_);
+  Mask mask{render.convertToFormat(QImage::Format_Grayscale8),
+            QPoint(static_cast<int>(std::floor(box.left() * dpr_)), static_cast<int>(std::floor(box.top() * dpr_))),
+            box};
+  return masks_.emplace(key, std::move(mask)).first->second;
+}
+
+void QtSurface::BlendMask(Pixel at, const Mask& mask, Rgb colour) {
+  const int ox = DeviceEdge(at.x, dpr_) + mask.offset.x();
+  const int oy = DeviceEdge(at.y, dpr_) + mask.offset.y();
+  const int x0 = std::max(0, ox), x1 = std::min(image_.width(), ox + mask.coverage.width());
+  const int y0 = std::max(0, oy), y1 = std::min(image_.height(), oy + mask.coverage.height());
+  for (int y = y0; y < y1; ++y) {
+    const uchar* cover = mask.coverage.constScanLine(y - oy);
+    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    for (int x = x0; x < x1; ++x) {
+      const int c = cover[x - ox];
+      if (c == 0) continue;
+      const QRgb d = row[x];
+      const auto mix = [c](int fore, int back) { return (fore * c + back * (255 - c) + 127) / 255; };
+      row[x] = qRgb(mix(colour.r, qRed(d)), mix(colour.g, qGreen(d)), mix(colour.b, qBlue(d)));
+    }
+  }
+  dirty_ += mask.box.translated(at.x, at.y) & QRect(QPoint(0, 0), logical_);
+}
+
+void QtSurface::PaintText(Pixel at, std::string_view utf8, int points, Rgb colour) {
+  if (utf8.size() <= kMaskedBytes) {
+    BlendMask(at, MaskOf(points, utf8), colour);
+    return;
+  }
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  const Face& face = FaceOf(points);
+  QPainter& painter = TextPainter();
+  painter.setFont(face.font);
+  painter.setPen(QColor(colour.r, colour.g, colour.b));
+  painter.drawText(QPointF(at.x, at.y + face.metrics.ascent()), text);
+  // The line's box, widened by what glyphs may reach beyond it.
+  const QRect box(at.x, at.y, face.metrics.horizontalAdvance(text), face.metrics.height());
+  dirty_ += box.adjusted(-face.inkLeft, -2, face.inkRight, 2) & QRect(QPoint(0, 0), logical_);
 }
 
 void QtSurface::PaintClear() {
+  EndText();
   image_.fill(Qt::black);
   dirty_ = QRegion(QRect(QPoint(0, 0), logical_));
 }
 
 void QtSurface::Present() {
+  EndText();
   if (dirty_.isEmpty()) return;
   QRegion presented;
   presented.swap(dirty_);
@@ -116,6 +191,6 @@ void QtSurface::SetVisible(bool visible) {
   if (OnVisible) OnVisible(visible);
 }
 
-int QtSurface::LineHeight(int points) const { return QFontMetrics(FontOfSize(points), &image_).lineSpacing(); }
+int QtSurface::LineHeight(int points) const { return FaceOf(points).metrics.lineSpacing(); }
 
 }  // namespace qs

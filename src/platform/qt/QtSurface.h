@@ -5,18 +5,28 @@
 // Lines and boxes are written straight into the image as whole device pixels (no
 // antialiasing: a logical pixel (x, y) covers the device pixels
 // [floor(x * dpr), floor((x + 1) * dpr)) in each direction), so an erase box takes
-// away exactly what a line put there. Text goes through QPainter, antialiased, in
-// the application's default typeface.
+// away exactly what a line put there. Text is antialiased, in the application's
+// default typeface: runs of one or two bytes (the customers' letters, the slot
+// and axis numbers) are rendered once into a coverage mask and then blended
+// straight into the image, since a walking letter is drawn 80 times a second;
+// longer runs go through QPainter.
 //
 // Everything painted is collected in a dirty region (logical pixels); Flush hands
 // that region to OnPresent, which the window turns into a repaint of just that
 // part.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QRegion>
 #include <QSize>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "surface/Surface.h"
 
@@ -26,8 +36,10 @@ class QtSurface final : public Surface {
  public:
   // logicalDpi sets how large a point is, as on the screen the image is shown on.
   QtSurface(QSize logicalSize, qreal devicePixelRatio, qreal logicalDpi);
+  ~QtSurface() override;
 
-  [[nodiscard]] const QImage& Image() const { return image_; }
+  // The pixels; text still being painted is finished first.
+  [[nodiscard]] const QImage& Image() const;
   [[nodiscard]] QSize LogicalSize() const { return logical_; }
   [[nodiscard]] qreal DevicePixelRatio() const { return dpr_; }
   // What was painted since the last present, in logical pixels.
@@ -54,10 +66,37 @@ class QtSurface final : public Surface {
   // the image; returns the logical rectangle actually covered.
   QRect FillPixels(int x0, int y0, int x1, int y1, Rgb colour);
 
+  // The default typeface at a size, with its metrics for this image, made once.
+  struct Face {
+    QFont font;
+    QFontMetrics metrics;
+    int inkLeft;   // how far glyphs may reach left of the text position
+    int inkRight;  // and right of the advance
+  };
+  const Face& FaceOf(int points) const;
+
+  // A short run's coverage (0..255) at device resolution, placed relative to the
+  // device pixel of the text position.
+  struct Mask {
+    QImage coverage;  // Format_Grayscale8
+    QPoint offset;    // device pixels
+    QRect box;        // logical, relative to the text position
+  };
+  static constexpr std::size_t kMaskedBytes = 2;
+  const Mask& MaskOf(int points, std::string_view utf8);
+  void BlendMask(Pixel at, const Mask& mask, Rgb colour);
+  // One painter serves all text between two presents; it is ended before anyone
+  // reads the image.
+  QPainter& TextPainter();
+  void EndText() const;
+
   QSize logical_;
   qreal dpr_;
   QImage image_;
   QRegion dirty_;
+  mutable std::map<int, std::unique_ptr<Face>> faces_;
+  std::map<std::pair<int, std::string>, Mask> masks_;
+  mutable QPainter painter_;
 };
 
 }  // namespace qs
