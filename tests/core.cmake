@@ -8,4 +8,9 @@ add_executable(core_tests
 )
 target_link_libraries(core_tests PRIVATE qs_core qs_warnings GTest::gtest_main)
 target_include_directories(core_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
+if(CMAKE_CROSSCOMPILING)
+  # Under an emulator every process start costs seconds: run the suite as one test.
+  add_test(NAME core_tests COMMAND core_tests)
+else()
+  gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
+endif()
