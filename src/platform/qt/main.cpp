@@ -55,10 +55,6 @@ int main(int argc, char** argv) {
   const qs::Action action = qs::Dispatch(CommandLineOf(argc, argv));
   if (action == qs::Action::EndAtOnce) return 0;  // no preview is drawn, no window made
 
-  // The saver presents a few small rectangles 80 times a second. Through shared
-  // memory every present also waits for the X server's completion event, which
-  // wakes the program once more; a plain PutImage of a few kilobytes costs less.
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   QApplication app(argc, argv);
   switch (action) {
     case qs::Action::PasswordMessage: {
