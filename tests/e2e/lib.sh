@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared helpers of the end-to-end tests: a private Xvfb per test, waiting for
 # windows and for processes, with everything started cleaned up on exit.
 #   source lib.sh; start_xvfb 1920x1080

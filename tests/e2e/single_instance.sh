@@ -10,6 +10,7 @@ start_xvfb 1920x1080
 first=$!
 id=$(wait_window '^Form1$')
 for switch in /s /c "/p 4711" "" /a; do
+  # shellcheck disable=SC2086  # split on purpose: a switch is two words, one or none
   "$QS" $switch >"$E2E_TMP/out" 2>&1 &
   expect_exit0 $! 1 "second instance '$switch' did not end at once with status 0"
   [ ! -s "$E2E_TMP/out" ] || fail "second instance '$switch' was not silent: $(cat "$E2E_TMP/out")"

@@ -31,6 +31,7 @@ click_in() {
 for run in "/c:123 OK 156 204" "'' Cancel 256 204"; do
   read -r switch button bx by <<<"$run"
   [ "$switch" = "''" ] && switch=""
+  # shellcheck disable=SC2086  # split on purpose: the empty switch is no argument
   "$QS" $switch &
   pid=$!
   id=$(wait_window '^設定$')
