@@ -13,6 +13,10 @@
 //   A line whose end points round to the same pixel paints nothing, so the zero-length
 //   line that places text leaves no dot.
 // - A box covers every pixel between its two corners, both edges included.
+// - Text hangs from its position: the position is the top-left corner of the run's
+//   capital letters, so the baseline lies one cap height below it. The 25-point
+//   letters then fill their 30-pixel cells and the erase boxes take them away
+//   whole, whatever the typeface's line spacing; only descenders reach below.
 #pragma once
 
 #include <cstdint>

@@ -44,8 +44,8 @@ const QtSurface::Face& QtSurface::FaceOf(int points) const {
     QFont font;  // the application's default typeface
     font.setPointSize(points);
     QFontMetrics metrics(font, &image_);
-    face = std::make_unique<Face>(
-        Face{font, metrics, std::max(0, -metrics.minLeftBearing()) + 2, std::max(0, -metrics.minRightBearing()) + 2});
+    face = std::make_unique<Face>(Face{font, metrics, std::max(0, -metrics.minLeftBearing()) + 2,
+                                       std::max(0, -metrics.minRightBearing()) + 2, metrics.capHeight()});
   }
   return *face;
 }
@@ -115,8 +115,8 @@ const QtSurface::Mask& QtSurface::MaskOf(int points, std::string_view utf8) {
 
   const Face& face = FaceOf(points);
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  const QRect box(-face.inkLeft, -2, face.metrics.horizontalAdvance(text) + face.inkLeft + face.inkRight,
-                  face.metrics.height() + 4);
+  const QRect box(-face.inkLeft, face.baseline - face.metrics.ascent() - 2,
+                  face.metrics.horizontalAdvance(text) + face.inkLeft + face.inkRight, face.metrics.height() + 4);
   // White on black, at the image's ratio and resolution: each pixel's grey is the
   // glyphs' coverage.
   QImage render(static_cast<int>(std::ceil(box.width() * dpr_)), static_cast<int>(std::ceil(box.height() * dpr_)),
@@ -130,7 +130,7 @@ const QtSurface::Mask& QtSurface::MaskOf(int points, std::string_view utf8) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(face.font);
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(-box.left(), -box.top() + face.metrics.ascent()), text);
+    painter.drawText(QPointF(-box.left(), -box.top() + face.baseline), text);
   }
   Mask mask{render.convertToFormat(QImage::Format_Grayscale8),
             QPoint(static_cast<int>(std::floor(box.left() * dpr_)), static_cast<int>(std::floor(box.top() * dpr_))),
@@ -167,9 +167,10 @@ void QtSurface::PaintText(Pixel at, std::string_view utf8, int points, Rgb colou
   QPainter& painter = TextPainter();
   painter.setFont(face.font);
   painter.setPen(QColor(colour.r, colour.g, colour.b));
-  painter.drawText(QPointF(at.x, at.y + face.metrics.ascent()), text);
+  painter.drawText(QPointF(at.x, at.y + face.baseline), text);
   // The line's box, widened by what glyphs may reach beyond it.
-  const QRect box(at.x, at.y, face.metrics.horizontalAdvance(text), face.metrics.height());
+  const QRect box(at.x, at.y + face.baseline - face.metrics.ascent(), face.metrics.horizontalAdvance(text),
+                  face.metrics.height());
   dirty_ += box.adjusted(-face.inkLeft, -2, face.inkRight, 2) & QRect(QPoint(0, 0), logical_);
 }
 

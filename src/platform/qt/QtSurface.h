@@ -72,6 +72,7 @@ class QtSurface final : public Surface {
     QFontMetrics metrics;
     int inkLeft;   // how far glyphs may reach left of the text position
     int inkRight;  // and right of the advance
+    int baseline;  // below the text position: the cap height
   };
   const Face& FaceOf(int points) const;
 
