@@ -14,13 +14,15 @@ cd "$(dirname "$0")/.."
 QS_BUILD="$(realpath "${1:-build/win32}")"
 seconds=${RUN_SECONDS:-30}
 . tests/win32/lib.sh
-for f in "$SCR" "$QS_BUILD/wininfo.exe" "$WINEPREFIX/.queuesaver-ready"; do
+for f in "$SCR" "$QS_BUILD/wininfo.exe" "$QS_BUILD/wineprefixes.ready"; do
   [ -e "$f" ] || fail "$f is missing; build the win32 tree first"
 done
 
 tmp="$(mktemp -d)"
-trap 'end_job "${saver:-0}"; stop_xvfb "$tmp/xvfb"; rm -rf "$tmp"' EXIT
+trap 'end_job "${saver:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$tmp/xvfb"; rm -rf "$tmp"' EXIT
 start_xvfb "$tmp/xvfb"
+wineserver -k 2>/dev/null || true  # a session left on another display
+start_wine_session
 
 # CPU ticks (user + system) of one process, and of every process of this prefix.
 ticks_of() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }

@@ -1,13 +1,14 @@
 # Tests of the Windows program, run under Wine: the backend's unit tests, and the
 # built QueueSaver.scr driven on an Xvfb display through small helper programs.
 
-# The build tree's Wine prefix, made before any test program is built (test
-# discovery already runs them under Wine).
-set(QS_WINE_READY ${CMAKE_BINARY_DIR}/wineprefix/.queuesaver-ready)
+# The build tree's Wine prefixes (a headless one for the unit tests, one for the
+# test display), made before any test program is built: test discovery already
+# runs them under Wine.
+set(QS_WINE_READY ${CMAKE_BINARY_DIR}/wineprefixes.ready)
 add_custom_command(OUTPUT ${QS_WINE_READY}
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/wineprefix.sh ${CMAKE_BINARY_DIR} ${QS_WINE_READY}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/win32/wineprefix.sh ${CMAKE_CURRENT_LIST_DIR}/win32/lib.sh
-  COMMENT "Preparing the Wine prefix for the tests")
+  COMMENT "Preparing the Wine prefixes for the tests")
 add_custom_target(qs_wineprefix ALL DEPENDS ${QS_WINE_READY})
 add_dependencies(gtest qs_wineprefix)
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 : "${QS_BUILD:?QS_BUILD must name the win32 build directory}"
-export WINEPREFIX="$QS_BUILD/wineprefix"
+export WINEPREFIX="$QS_BUILD/wineprefix-display"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8
@@ -37,10 +37,19 @@ stop_xvfb() {
   rm -f "$dir/display" "$dir/pid"
 }
 
-# Uses the display the test fixture started.
+# Uses the display the test fixture started, and brings the prefix's Wine session
+# up on it, detached: the session's service processes would otherwise keep the
+# test's output open for as long as the session lasts.
 use_fixture_display() {
   [ -s "$QS_BUILD/xvfb/display" ] || fail "no Xvfb display (the fixture did not run)"
   export DISPLAY=":$(head -n1 "$QS_BUILD/xvfb/display")"
+  start_wine_session
+}
+
+# The helper that reads the switch opens a window, so the session's desktop
+# comes up on the display.
+start_wine_session() {
+  setsid -w wine "$QS_BUILD/ssactive.exe" </dev/null >/dev/null 2>&1 || true
 }
 
 # Runs a helper program of the build under Wine.

@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Prepares the Wine prefix of the build tree for the tests, once: quiet and
-# headless to set up, used on a display without a window manager, and with its UI
-# fonts linked to a CJK font so that Japanese text has glyphs (as Windows links
-# its UI fonts to its Japanese fonts).
+# Prepares the build tree's two Wine prefixes for the tests, once. Wine picks a
+# display driver per prefix session, when its first program starts, so programs
+# that run headless (the unit tests, run by CTest under Wine) and programs shown
+# on the test display must not share one:
+#   wineprefix          headless, for the unit tests;
+#   wineprefix-display  for QueueSaver.scr and its helpers on Xvfb: a display
+#                       without a window manager, and UI fonts linked to a CJK
+#                       font so that Japanese text has glyphs (as Windows links
+#                       its UI fonts to its Japanese fonts).
+# The second is a copy of the first whose system folder (nine tenths of it, and
+# only read by Wine) is hard-linked, so it costs little space.
 #
 #   wineprefix.sh <build dir> <stamp file>
 QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 unset DISPLAY
+headless="$QS_BUILD/wineprefix"
 
-wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $WINEPREFIX"
+WINEPREFIX="$headless" wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $headless"
+WINEPREFIX="$headless" wineserver -w
+
+WINEPREFIX="$QS_BUILD/wineprefix-display"
+[ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+mkdir "$WINEPREFIX"
+system=drive_c/windows/system32
+tar -C "$headless" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
+cp -al "$headless/$system" "$WINEPREFIX/$system"
 link='wqy-microhei.ttc,WenQuanYi Micro Hei'
 key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
 for face in 'Tahoma' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif' 'Segoe UI' 'MS UI Gothic'; do
   wine reg add "$key" /v "$face" /t REG_MULTI_SZ /d "$link" /f >/dev/null 2>&1 || fail "could not link $face"
 done
-# The test display has no window manager: Wine is told so, and places and
-# withdraws its windows itself instead of waiting for a manager that never answers.
+# With no window manager to answer, Wine places and withdraws its windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
   fail "could not set Wine's X11 driver"
 wineserver -w
