@@ -8,10 +8,10 @@
 // and exits 0 when a frame was found, 1 when not, 2 when the file is unreadable.
 //
 //   scenecheck <file.ppm> [scale]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -46,11 +46,15 @@ TEST(CommandLine, ArgumentsFollowTheProgramPathAndReachTheDispatch) {
 
 TEST(Text, ConvertsBetweenUtf8AndUtf16) {
   const std::wstring message = Utf16Of(kPasswordMessage);
-  EXPECT_EQ(message, L"\u30D1\u30B9\u30EF\u30FC\u30C9\u306B\u306F\u5BFE\u5FDC\u3057\u3066\u3044\u307E\u305B\u3093m(_ _)m");
+  EXPECT_EQ(message,
+            L"\u30D1\u30B9\u30EF\u30FC\u30C9\u306B\u306F\u5BFE\u5FDC\u3057\u3066\u3044\u307E\u305B\u3093m(_ _)m");
   EXPECT_EQ(Utf8Of(message), kPasswordMessage);
   EXPECT_EQ(Utf8Of(L"\U0001F600"), "\xF0\x9F\x98\x80");  // a surrogate pair
   EXPECT_EQ(Utf8Of(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
-  EXPECT_EQ(Utf16Of("\xFF" "a"), L"\uFFFD" L"a");
+  EXPECT_EQ(Utf16Of("\xFF"
+                    "a"),
+            L"\uFFFD"
+            L"a");
   EXPECT_EQ(Utf16Of(""), L"");
 }
 
@@ -113,7 +117,8 @@ TEST_F(GdiSurfaceAt144, DrawingOffTheEdgesIsClipped) {
   EXPECT_EQ(surface.DevicePixel(0, 7), kCyan);
   EXPECT_EQ(surface.DevicePixel(1919, 7), kCyan);
   const RECT dirty = surface.Dirty();
-  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}), (std::vector<LONG>{0, 0, 1920, 1200}));
+  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}),
+            (std::vector<LONG>{0, 0, 1920, 1200}));
 }
 
 TEST_F(GdiSurfaceAt144, TextIsDrawnAtTheDevicePositionAtItsSizeInTheForeColour) {
@@ -146,7 +151,8 @@ TEST_F(GdiSurfaceAt144, ClearingBlackensEverythingAndMarksAllDirty) {
   surface.ClearSurface();
   EXPECT_EQ(surface.DevicePixel(20, 20), kBlack);
   const RECT dirty = surface.Dirty();
-  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}), (std::vector<LONG>{0, 0, 1920, 1200}));
+  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}),
+            (std::vector<LONG>{0, 0, 1920, 1200}));
 }
 
 }  // namespace

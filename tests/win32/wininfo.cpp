@@ -80,8 +80,8 @@ int wmain(int argc, wchar_t** argv) {
   RECT client{}, outer{};
   GetClientRect(top, &client);
   GetWindowRect(top, &outer);
-  std::printf("window|%s|%ldx%ld|%08lx|%08lx|%ld,%ld,%ld,%ld\n", Utf8(TextOf(top)).c_str(), client.right,
-              client.bottom, static_cast<unsigned long>(GetWindowLongW(top, GWL_STYLE)),
+  std::printf("window|%s|%ldx%ld|%08lx|%08lx|%ld,%ld,%ld,%ld\n", Utf8(TextOf(top)).c_str(), client.right, client.bottom,
+              static_cast<unsigned long>(GetWindowLongW(top, GWL_STYLE)),
               static_cast<unsigned long>(GetWindowLongW(top, GWL_EXSTYLE)), outer.left, outer.top,
               outer.right - outer.left, outer.bottom - outer.top);
   std::vector<HWND> children;
@@ -92,9 +92,11 @@ int wmain(int argc, wchar_t** argv) {
     GetWindowRect(child, &r);
     MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
     const std::wstring caption = TextOf(child);
-    const bool icon = SendMessageW(child, STM_GETICON, 0, 0) != 0 || SendMessageW(child, STM_GETIMAGE, IMAGE_ICON, 0) != 0;
-    std::printf("child|%s|%s|%ld,%ld,%ld,%ld|%08lx|%s|%s\n", Utf8(ClassOf(child)).c_str(), Utf8(caption).c_str(), r.left,
-                r.top, r.right - r.left, r.bottom - r.top, static_cast<unsigned long>(GetWindowLongW(child, GWL_STYLE)),
+    const bool icon =
+        SendMessageW(child, STM_GETICON, 0, 0) != 0 || SendMessageW(child, STM_GETIMAGE, IMAGE_ICON, 0) != 0;
+    std::printf("child|%s|%s|%ld,%ld,%ld,%ld|%08lx|%s|%s\n", Utf8(ClassOf(child)).c_str(), Utf8(caption).c_str(),
+                r.left, r.top, r.right - r.left, r.bottom - r.top,
+                static_cast<unsigned long>(GetWindowLongW(child, GWL_STYLE)),
                 IsWindowVisible(child) ? "visible" : "hidden", icon ? "icon" : "-");
     if (argc >= 5 && caption == argv[4] && IsWindowVisible(child)) target = child;
   }

@@ -173,8 +173,8 @@ void GdiSurface::Flush() {
   GdiFlush();
   gdiPending_ = false;
   HDC target = GetDC(window_);
-  BitBlt(target, dirty_.left, dirty_.top, dirty_.right - dirty_.left, dirty_.bottom - dirty_.top, memory_,
-         dirty_.left, dirty_.top, SRCCOPY);
+  BitBlt(target, dirty_.left, dirty_.top, dirty_.right - dirty_.left, dirty_.bottom - dirty_.top, memory_, dirty_.left,
+         dirty_.top, SRCCOPY);
   ReleaseDC(window_, target);
   dirty_ = RECT{};
 }

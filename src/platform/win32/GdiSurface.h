@@ -9,12 +9,11 @@
 // copies only that rectangle to the window.
 #pragma once
 
-#include "Win.h"
-
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "Win.h"
 #include "surface/Surface.h"
 
 namespace qs::win32 {
@@ -62,7 +61,7 @@ class GdiSurface final : public Surface {
 
   HWND window_;
   UINT dpi_;
-  int width_;   // device pixels
+  int width_;  // device pixels
   int height_;
   HDC memory_ = nullptr;
   HBITMAP bitmap_ = nullptr;
@@ -70,8 +69,8 @@ class GdiSurface final : public Surface {
   std::uint32_t* bits_ = nullptr;  // top-down rows of 0x00RRGGBB
   LOGFONTW face_{};
   std::vector<std::pair<int, HFONT>> fonts_;  // by size in points
-  RECT dirty_{};  // empty when nothing waits for a flush
-  bool gdiPending_ = false;  // GDI may still be drawing into the buffer
+  RECT dirty_{};                              // empty when nothing waits for a flush
+  bool gdiPending_ = false;                   // GDI may still be drawing into the buffer
 };
 
 }  // namespace qs::win32

@@ -6,12 +6,11 @@
 // the window's messages, and puts what the show drew on the screen before it waits.
 #pragma once
 
-#include "Win.h"
-
 #include <cstdint>
 #include <memory>
 
 #include "GdiSurface.h"
+#include "Win.h"
 #include "queue/Uniform.h"
 #include "saver/Form1.h"
 #include "saver/Host.h"

@@ -127,7 +127,8 @@ int RunSettingsDialog(HINSTANCE instance) {
   for (const ControlSpec& c : table.Controls) {
     const bool button = c.Kind == ControlKind::Button;
     const std::wstring text = Utf16Of(c.Caption);
-    const DWORD style = WS_CHILD | WS_VISIBLE | (button ? DWORD{BS_PUSHBUTTON | WS_TABSTOP} : DWORD{SS_LEFT | SS_NOPREFIX});
+    const DWORD style =
+        WS_CHILD | WS_VISIBLE | (button ? DWORD{BS_PUSHBUTTON | WS_TABSTOP} : DWORD{SS_LEFT | SS_NOPREFIX});
     HWND control = CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", text.c_str(), style, 0, 0, 0, 0, form.window,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(c.Name))), instance, nullptr);
     form.controls.push_back(control);

@@ -2,13 +2,12 @@
 // instance, reads the switch the screen-saver host passes on the command line,
 // and shows the settings dialog, the password message or the saver, or ends at
 // once for the preview.
-#include "Win.h"
-
 #include <string>
 
 #include "SaverWindow.h"
 #include "SettingsDialog.h"
 #include "Text.h"
+#include "Win.h"
 #include "startup/Dispatch.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
