@@ -57,7 +57,8 @@ echo "show under Wine, ${seconds} s at 1280x800, 96 DPI:"
 echo "  CPU / wall, saver process:       $(percent $((saver1 - saver0)) "$wall") % of one core"
 echo "  CPU / wall, all Wine processes:  $(percent $((all1 - all0)) "$wall") % of one core"
 echo "  key press to process gone:       $stop_ms ms"
-grep -ao 'episode scheduled [0-9]* us, took [0-9]* us' "$tmp/debug" |
-  awk '{ s = $3 / 1e6; w = $6 / 1e6; printf "  episode: scheduled %.3f s, took %.3f s (%+.1f ms)\n", s, w, (w - s) * 1000 }'
+{ grep -ao 'episode scheduled [0-9]* us, took [0-9]* us' "$tmp/debug" || true; } |
+  awk '{ s = $3 / 1e6; w = $6 / 1e6; printf "  episode: scheduled %.3f s, took %.3f s (%+.1f ms)\n", s, w, (w - s) * 1000 }
+       END { if (NR == 0) print "  (no episode ended within the run)" }'
 echo "QueueSaver.scr: $(stat -c %s "$SCR") bytes; $(file -b "$SCR")"
 echo "  imports: $(i686-w64-mingw32-objdump -p "$SCR" | sed -n 's/^\s*DLL Name: //p' | paste -sd' ')"
