@@ -14,6 +14,9 @@ add_dependencies(gtest qs_wineprefix)
 
 add_executable(win32_tests ${CMAKE_CURRENT_LIST_DIR}/win32/win32_test.cpp)
 target_link_libraries(win32_tests PRIVATE qs_win32 qs_warnings GTest::gtest_main)
+# The resource tests read the built program; a Unix path is a path on Wine's drive Z:.
+target_compile_definitions(win32_tests PRIVATE QS_SCR_FILE="$<TARGET_FILE:QueueSaver>")
+add_dependencies(win32_tests QueueSaver)
 gtest_discover_tests(win32_tests DISCOVERY_TIMEOUT 60)
 
 # Helpers that the scripts run under Wine.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GdiSurface.h"
 #include "Text.h"
+#include "resource.h"
 #include "startup/Dispatch.h"
 
 namespace qs::win32 {
@@ -153,6 +155,51 @@ TEST_F(GdiSurfaceAt144, ClearingBlackensEverythingAndMarksAllDirty) {
   const RECT dirty = surface.Dirty();
   EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}),
             (std::vector<LONG>{0, 0, 1920, 1200}));
+}
+
+// The built QueueSaver.scr's resources, read as the screen saver settings and the
+// loader read them.
+class Resources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scr = LoadLibraryExW(Utf16Of(QS_SCR_FILE).c_str(), nullptr,
+                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(scr, nullptr) << QS_SCR_FILE;
+  }
+  void TearDown() override {
+    if (scr != nullptr) FreeLibrary(scr);
+  }
+  [[nodiscard]] std::string_view Data(const wchar_t* type, const wchar_t* name) const {
+    HRSRC found = FindResourceW(scr, name, type);
+    if (found == nullptr) return {};
+    return {static_cast<const char*>(LockResource(LoadResource(scr, found))), SizeofResource(scr, found)};
+  }
+  HMODULE scr = nullptr;
+};
+
+TEST_F(Resources, NameTheSaverForTheSettingsList) {
+  wchar_t name[64] = {};
+  ASSERT_GT(LoadStringW(scr, IDS_DESCRIPTION, name, 64), 0);
+  EXPECT_STREQ(name, L"Queue Saver");
+}
+
+TEST_F(Resources, CarryAnIconAndVersionInformation) {
+  EXPECT_FALSE(Data(RT_GROUP_ICON, MAKEINTRESOURCEW(IDI_APP)).empty());
+  const std::string_view version = Data(RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO));
+  ASSERT_FALSE(version.empty());
+  const std::wstring_view text(reinterpret_cast<const wchar_t*>(version.data()), version.size() / sizeof(wchar_t));
+  EXPECT_NE(text.find(L"QueueSaver.scr"), std::wstring_view::npos);
+  EXPECT_NE(text.find(L"Queue Saver"), std::wstring_view::npos);
+}
+
+TEST_F(Resources, EmbedAManifestForPerMonitorDpiAndCommonControls6) {
+  const std::string_view manifest = Data(RT_MANIFEST, MAKEINTRESOURCEW(1));
+  for (const char* part :
+       {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+        "PerMonitor</dpiAwareness>",
+        ">true/pm</dpiAware>", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
+    EXPECT_NE(manifest.find(part), std::string_view::npos) << part;
+  }
 }
 
 }  // namespace
