@@ -1,10 +1,10 @@
 # Shared by the tests of QueueSaver.scr and its benchmark: Wine in the build
-# tree's prefix, an Xvfb display, and small helpers. Source it with the build
-# directory in QS_BUILD.
+# tree's display prefix (or the one in QS_WINEPREFIX), an Xvfb display, and
+# small helpers. Source it with the build directory in QS_BUILD.
 set -euo pipefail
 
 : "${QS_BUILD:?QS_BUILD must name the win32 build directory}"
-export WINEPREFIX="$QS_BUILD/wineprefix-display"
+export WINEPREFIX="${QS_WINEPREFIX:-$QS_BUILD/wineprefix-display}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=C.UTF-8

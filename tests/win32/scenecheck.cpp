@@ -85,11 +85,15 @@ int main(int argc, char** argv) {
     if (WarmIn(axis.y - Px(100), axis.x, axis.length) < need) continue;
     if (WarmIn(axis.y - Px(170), axis.x, axis.length) < need) continue;
     const int originX = axis.x - Px(30), originY = axis.y - Px(291);
-    // The axis of the number in system: scene x 29, from y 120 to 290.
+    // The axis of the number in system: scene x 29, from y 120 to 290. At a
+    // fractional scale its device column may lie one off the estimate.
     int yaxis = 0;
-    const int ax = originX + Px(29);
-    for (int y = originY + Px(120); ax >= 0 && y <= originY + Px(291) && y < image.height; ++y) {
-      if (y >= 0 && Warm(image.At(ax, y))) ++yaxis;
+    for (int ax = originX + Px(29) - 1; ax <= originX + Px(29) + 1; ++ax) {
+      int warm = 0;
+      for (int y = originY + Px(120); ax >= 0 && ax < image.width && y <= originY + Px(291) && y < image.height; ++y) {
+        if (y >= 0 && Warm(image.At(ax, y))) ++warm;
+      }
+      yaxis = std::max(yaxis, warm);
     }
     // Cyan in the graph's area: x from 30 (the graph may run past 730), y 120..290.
     int cyan = 0;

@@ -7,9 +7,10 @@
 #   wineprefix-display  for QueueSaver.scr and its helpers on Xvfb: a display
 #                       without a window manager, and UI fonts linked to a CJK
 #                       font so that Japanese text has glyphs (as Windows links
-#                       its UI fonts to its Japanese fonts).
-# The second is a copy of the first whose system folder (nine tenths of it, and
-# only read by Wine) is hard-linked, so it costs little space.
+#                       its UI fonts to its Japanese fonts);
+#   wineprefix-144      the same with the display at 144 DPI (150 %).
+# The others are copies of the first whose system folder (nine tenths of it, and
+# only read by Wine) is hard-linked, so they cost little space.
 #
 #   wineprefix.sh <build dir> <stamp file>
 QS_BUILD="$1"
@@ -20,12 +21,17 @@ headless="$QS_BUILD/wineprefix"
 WINEPREFIX="$headless" wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $headless"
 WINEPREFIX="$headless" wineserver -w
 
-WINEPREFIX="$QS_BUILD/wineprefix-display"
-[ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
-mkdir "$WINEPREFIX"
-system=drive_c/windows/system32
-tar -C "$headless" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
-cp -al "$headless/$system" "$WINEPREFIX/$system"
+# Makes WINEPREFIX a fresh copy of the prefix $1.
+copy_prefix() {
+  local system=drive_c/windows/system32
+  [ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+  mkdir "$WINEPREFIX"
+  tar -C "$1" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
+  cp -al "$1/$system" "$WINEPREFIX/$system"
+}
+
+export WINEPREFIX="$QS_BUILD/wineprefix-display"
+copy_prefix "$headless"
 link='wqy-microhei.ttc,WenQuanYi Micro Hei'
 key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
 for face in 'Tahoma' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif' 'Segoe UI' 'MS UI Gothic'; do
@@ -34,5 +40,11 @@ done
 # With no window manager to answer, Wine places and withdraws its windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
   fail "could not set Wine's X11 driver"
+wineserver -w
+
+export WINEPREFIX="$QS_BUILD/wineprefix-144"
+copy_prefix "$QS_BUILD/wineprefix-display"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
+  fail "could not set the display to 144 DPI"
 wineserver -w
 touch "$2"

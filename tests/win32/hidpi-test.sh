@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# /s on a display at 144 DPI (150 %): the window still covers the screen in
+# device pixels, and the scene is drawn at one and a half times its size in
+# whole pixels, its frame's lines as long and where they are at 96 DPI.
+QS_BUILD="$1"
+QS_WINEPREFIX="$QS_BUILD/wineprefix-144"
+. "$(dirname "$0")/lib.sh"
+use_fixture_display
+
+work="$(mktemp -d)"
+trap 'end_job "${saver:-0}"; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+
+wine "$SCR" /s &
+saver=$!
+helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "no saver window: $(cat "$work/form1")"
+IFS='|' read -r _ _ client _ _ outer <"$work/form1"
+[ "$client" = 1280x800 ] || fail "the window's client area is $client, not the screen's 1280x800"
+
+# The screen is 853 x 533 logical pixels, so the origin lies in [0, 153] x [0, 213].
+sleep 2
+import -window root -depth 8 "$work/screen.ppm"
+helper scenecheck "$work/screen.ppm" 1.5 >"$work/scene" || fail "no frame at 1.5 times: $(cat "$work/scene")"
+read -r _ ox oy _ axis _ yaxis _ <"$work/scene"
+echo "frame at device ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px"
+# 671 logical pixels from a first one at device floor(1.5 x): 1006 or 1007 device pixels.
+[ "$axis" = 1006 ] || [ "$axis" = 1007 ] || fail "the time axis is $axis device pixels long"
+[ "$yaxis" -ge 256 ] || fail "the axis of the number in system has $yaxis warm pixels, not 256"
+(( ox >= 0 && ox <= 230 && oy >= 0 && oy <= 320 )) || fail "the origin ($ox, $oy) lies off its range"
+
+xdotool key x
+wait_status "$saver" 2
+[ "$status" = 0 ] || fail "after a key the saver's status is $status"
+echo "ok: at 144 DPI the scene is drawn at 1.5 times in whole pixels; a key ended the saver"
