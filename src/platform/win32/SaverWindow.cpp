@@ -26,7 +26,8 @@ char kEmptyAnsi[] = "";
 SaverWindow::SaverWindow(HINSTANCE instance) : instance_(instance) {
   QueryPerformanceFrequency(&frequency_);
   // A high-resolution timer wakes within a fraction of a millisecond; where the
-  // system has none (older Windows, Wine), a plain one with 1 ms ticks does.
+  // system has none (Windows before 10 version 1803), a plain one does, with the
+  // system's timer ticks made 1 ms for as long as the saver runs.
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
   if (timer_ == nullptr) {
     timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
