@@ -3,6 +3,7 @@
 // surface's mapping of logical to device pixels at a high DPI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,20 +131,31 @@ TEST_F(GdiSurfaceAt144, TextIsDrawnAtTheDevicePositionAtItsSizeInTheForeColour) 
   EXPECT_EQ(surface.Dirty().right, 0);
   surface.PrintItems({std::string_view("W")});
   const RECT dirty = surface.Dirty();
-  EXPECT_LE(dirty.left, 150);
-  EXPECT_EQ(dirty.top, 150);
+  EXPECT_LE(dirty.top, 150);
   EXPECT_GE(dirty.bottom - dirty.top, 50);  // 25 points at 144 DPI
   int lit = 0, warm = 0;
-  for (int y = 0; y < 1200; y += 1) {
-    for (int x = 0; x < 400; ++x) {
+  RECT ink{1920, 1200, -1, -1};
+  for (int y = 0; y < 1200; ++y) {
+    for (int x = 0; x < 1920; ++x) {
       const Rgb p = surface.DevicePixel(x, y);
       if (p == kBlack) continue;
       ++lit;
-      EXPECT_TRUE(x >= dirty.left && x < dirty.right && y >= dirty.top && y < dirty.bottom) << x << "," << y;
       if (p == kWarm) ++warm;
       EXPECT_LE(p.g, kWarm.g);
+      EXPECT_TRUE(x >= dirty.left && x < dirty.right && y >= dirty.top && y < dirty.bottom) << x << "," << y;
+      ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x),
+                 std::max<LONG>(ink.bottom, y)};
     }
   }
+  // A capital W whose cell starts at device (150, 150): its ink begins a little
+  // right of and below that corner and is about a cap height (two thirds of
+  // 50 device pixels) tall.
+  EXPECT_GE(ink.left, 149);
+  EXPECT_LT(ink.left, 160);
+  EXPECT_GE(ink.top, 150);
+  EXPECT_LT(ink.top, 170);
+  EXPECT_GE(ink.bottom - ink.top, 28);
+  EXPECT_LT(ink.bottom - ink.top, 50);
   EXPECT_GT(lit, 100);
   EXPECT_GT(warm, 20);  // the strokes' insides, the edges being antialiased
 }

@@ -142,11 +142,11 @@ void GdiSurface::PaintText(Pixel at, std::string_view utf8, int points, Rgb colo
   SetTextColor(memory_, ColourRef(colour));
   TextOutW(memory_, x, y, text.c_str(), length);
   gdiPending_ = true;
-  // The run's box, widened for glyphs that overhang their cells.
+  // The run's box, widened for glyphs whose ink overhangs their cells.
   SIZE extent{};
   GetTextExtentPoint32W(memory_, text.c_str(), length, &extent);
   const LONG slack = extent.cy / 4 + 1;
-  MarkDirty(RECT{x - slack, y, x + extent.cx + slack, y + extent.cy});
+  MarkDirty(RECT{x - slack, y - slack, x + extent.cx + slack, y + extent.cy + slack});
 }
 
 void GdiSurface::PaintClear() {
