@@ -160,6 +160,36 @@ TEST_F(GdiSurfaceAt144, TextIsDrawnAtTheDevicePositionAtItsSizeInTheForeColour) 
   EXPECT_GT(warm, 20);  // the strokes' insides, the edges being antialiased
 }
 
+// The lowest logical row that a run of capitals inks, printed with its cell at
+// (10, 30) at 25 points.
+int LowestInkedRow(UINT dpi) {
+  GdiSurface surface{nullptr, 400 * static_cast<int>(dpi) / 96, 200 * static_cast<int>(dpi) / 96, dpi};
+  surface.SetFontSize(25);
+  surface.DrawLine(10, 30, 10, 30);
+  surface.PrintItems({std::string_view("AHMXZ")});
+  int lowest = -1;
+  for (int y = 0; y < 200 * static_cast<int>(dpi) / 96; ++y) {
+    for (int x = 0; x < 400 * static_cast<int>(dpi) / 96; ++x) {
+      if (!(surface.DevicePixel(x, y) == kBlack)) lowest = y;
+    }
+  }
+  // The logical row r whose device rows [floor(r s), floor((r + 1) s)) hold it.
+  return ((lowest + 1) * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi) - 1;
+}
+
+TEST(GdiSurfaceText, CapitalsStandOnTheSameLogicalRowsAtEveryDpi) {
+  // The show erases a letter with a box of whole logical rows; at a higher DPI
+  // the letter must not reach a row lower than at 96 DPI, nor shrink.
+  // Which DPIs a font's rounding pushes down depends on the font: try many.
+  const int at96 = LowestInkedRow(96);
+  for (UINT dpi = 100; dpi <= 288; dpi += 4) {
+    SCOPED_TRACE(dpi);
+    const int row = LowestInkedRow(dpi);
+    EXPECT_LE(row, at96);
+    EXPECT_GE(row, at96 - 1);
+  }
+}
+
 TEST_F(GdiSurfaceAt144, ClearingBlackensEverythingAndMarksAllDirty) {
   surface.FillBox(10, 10, 20, 20, kWarm);
   surface.ClearSurface();

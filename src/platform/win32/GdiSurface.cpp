@@ -45,7 +45,7 @@ GdiSurface::GdiSurface(HWND window, int deviceWidth, int deviceHeight, UINT dpi)
 
 GdiSurface::~GdiSurface() {
   SelectObject(memory_, oldBitmap_);
-  for (auto& [points, font] : fonts_) DeleteObject(font);
+  for (const TextFont& f : fonts_) DeleteObject(f.font);
   DeleteObject(bitmap_);
   DeleteDC(memory_);
 }
@@ -121,24 +121,36 @@ void GdiSurface::PaintBox(Pixel topLeft, Pixel bottomRight, Rgb colour) {
   Fill(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, colour);
 }
 
-HFONT GdiSurface::FontFor(int points) {
-  for (auto& [size, font] : fonts_) {
-    if (size == points) return font;
+const GdiSurface::TextFont& GdiSurface::FontFor(int points) {
+  for (const TextFont& f : fonts_) {
+    if (f.points == points) return f;
   }
+  auto ascent = [this](HFONT font) {
+    SelectObject(memory_, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(memory_, &metrics);
+    return static_cast<int>(metrics.tmAscent);
+  };
   LOGFONTW face = face_;
-  face.lfHeight = -MulDiv(points, static_cast<int>(dpi_), 72);
   face.lfWidth = 0;
   face.lfQuality = CLEARTYPE_QUALITY;
+  face.lfHeight = -MulDiv(points, kBaseDpi, 72);
+  HFONT reference = CreateFontIndirectW(&face);
+  const int scaledAscent = ascent(reference) * static_cast<int>(dpi_) / kBaseDpi;
+  face.lfHeight = -MulDiv(points, static_cast<int>(dpi_), 72);
   HFONT font = CreateFontIndirectW(&face);
-  fonts_.emplace_back(points, font);
-  return font;
+  const int lift = ascent(font) - scaledAscent;  // selects the font, so the reference can go
+  DeleteObject(reference);
+  fonts_.push_back(TextFont{points, font, lift});
+  return fonts_.back();
 }
 
 void GdiSurface::PaintText(Pixel at, std::string_view utf8, int points, Rgb colour) {
   const std::wstring text = Utf16Of(utf8);
   const int length = static_cast<int>(text.size());
-  const int x = Device(at.x), y = Device(at.y);
-  SelectObject(memory_, FontFor(points));
+  const TextFont& font = FontFor(points);
+  const int x = Device(at.x), y = Device(at.y) - font.lift;
+  SelectObject(memory_, font.font);
   SetTextColor(memory_, ColourRef(colour));
   TextOutW(memory_, x, y, text.c_str(), length);
   gdiPending_ = true;

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "Win.h"
@@ -57,7 +56,15 @@ class GdiSurface final : public Surface {
   // Fills logical pixels [x1, x2] x [y1, y2] (inclusive) with a colour.
   void Fill(int x1, int y1, int x2, int y2, Rgb colour);
   void MarkDirty(RECT area);
-  HFONT FontFor(int points);
+  // The UI font at a size, and how many device pixels its baseline lies below
+  // where the 96-DPI font's baseline falls when scaled (a text run is lifted by
+  // that much, so that every DPI puts the glyphs on the same logical rows).
+  struct TextFont {
+    int points;
+    HFONT font;
+    int lift;
+  };
+  const TextFont& FontFor(int points);
 
   HWND window_;
   UINT dpi_;
@@ -68,9 +75,9 @@ class GdiSurface final : public Surface {
   HGDIOBJ oldBitmap_ = nullptr;
   std::uint32_t* bits_ = nullptr;  // top-down rows of 0x00RRGGBB
   LOGFONTW face_{};
-  std::vector<std::pair<int, HFONT>> fonts_;  // by size in points
-  RECT dirty_{};                              // empty when nothing waits for a flush
-  bool gdiPending_ = false;                   // GDI may still be drawing into the buffer
+  std::vector<TextFont> fonts_;
+  RECT dirty_{};             // empty when nothing waits for a flush
+  bool gdiPending_ = false;  // GDI may still be drawing into the buffer
 };
 
 }  // namespace qs::win32
