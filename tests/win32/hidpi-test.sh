@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# /s on a display at 144 DPI (150 %): the window still covers the screen in
-# device pixels, and the scene is drawn at one and a half times its size in
-# whole pixels, its frame's lines as long and where they are at 96 DPI.
+# On a display at 144 DPI (150 %): /s still covers the screen in device pixels,
+# and draws the scene at one and a half times its size in whole pixels, its
+# frame's lines as long and where they are at 96 DPI; /c shows the settings
+# dialog with its client area and controls at one and a half times the table's
+# geometry (rounded as the system scales).
 QS_BUILD="$1"
 QS_WINEPREFIX="$QS_BUILD/wineprefix-144"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
 
 work="$(mktemp -d)"
-trap 'end_job "${saver:-0}"; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'end_job "${saver:-0}"; end_job "${dialog:-0}"; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 wine "$SCR" /s &
 saver=$!
@@ -31,3 +33,21 @@ xdotool key x
 wait_status "$saver" 2
 [ "$status" = 0 ] || fail "after a key the saver's status is $status"
 echo "ok: at 144 DPI the scene is drawn at 1.5 times in whole pixels; a key ended the saver"
+
+wine "$SCR" /c </dev/null &
+dialog=$!
+helper wininfo QueueSaverForm2 20 >"$work/dialog" || fail "no dialog: $(cat "$work/dialog")"
+IFS='|' read -r _ _ client _ <"$work/dialog"
+[ "$client" = 510x369 ] || fail "the dialog's client area is $client, not 510x369"
+grep '^child' "$work/dialog" | cut -d'|' -f2,4 >"$work/controls"
+diff -u - "$work/controls" >&2 <<'TABLE' || fail "the controls are not at 1.5 times the table's geometry"
+Static|84,12,278,74
+Static|156,132,254,38
+Static|216,204,182,50
+Button|180,288,110,38
+Button|324,288,122,38
+TABLE
+helper wininfo QueueSaverForm2 5 close >/dev/null
+wait_status "$dialog" 5
+[ "$status" = 0 ] || fail "after close the program's status is $status"
+echo "ok: at 144 DPI the dialog and its controls are at 1.5 times the table's geometry"
