@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "GdiSurface.h"
@@ -147,46 +148,51 @@ TEST_F(GdiSurfaceAt144, TextIsDrawnAtTheDevicePositionAtItsSizeInTheForeColour) 
                  std::max<LONG>(ink.bottom, y)};
     }
   }
-  // A capital W whose cell starts at device (150, 150): its ink begins a little
-  // right of and below that corner and is about a cap height (two thirds of
-  // 50 device pixels) tall.
+  // A capital W hanging from device (150, 150): its ink begins at that corner (the
+  // antialiased edge may reach a pixel above) and is about a cap height (two thirds
+  // of 50 device pixels) tall.
   EXPECT_GE(ink.left, 149);
   EXPECT_LT(ink.left, 160);
-  EXPECT_GE(ink.top, 150);
-  EXPECT_LT(ink.top, 170);
+  EXPECT_GE(ink.top, 149);
+  EXPECT_LE(ink.top, 154);
   EXPECT_GE(ink.bottom - ink.top, 28);
   EXPECT_LT(ink.bottom - ink.top, 50);
   EXPECT_GT(lit, 100);
   EXPECT_GT(warm, 20);  // the strokes' insides, the edges being antialiased
 }
 
-// The lowest logical row that a run of capitals inks, printed with its cell at
+// The logical rows, first and last, that a run of capitals inks when printed at
 // (10, 30) at 25 points.
-int LowestInkedRow(UINT dpi) {
-  GdiSurface surface{nullptr, 400 * static_cast<int>(dpi) / 96, 200 * static_cast<int>(dpi) / 96, dpi};
+std::pair<int, int> InkedRows(UINT dpi) {
+  const int scale = static_cast<int>(dpi);
+  GdiSurface surface{nullptr, 400 * scale / 96, 200 * scale / 96, dpi};
   surface.SetFontSize(25);
   surface.DrawLine(10, 30, 10, 30);
   surface.PrintItems({std::string_view("AHMXZ")});
-  int lowest = -1;
-  for (int y = 0; y < 200 * static_cast<int>(dpi) / 96; ++y) {
-    for (int x = 0; x < 400 * static_cast<int>(dpi) / 96; ++x) {
-      if (!(surface.DevicePixel(x, y) == kBlack)) lowest = y;
+  int highest = -1, lowest = -1;
+  for (int y = 0; y < 200 * scale / 96; ++y) {
+    for (int x = 0; x < 400 * scale / 96; ++x) {
+      if (surface.DevicePixel(x, y) == kBlack) continue;
+      if (highest < 0) highest = y;
+      lowest = y;
     }
   }
-  // The logical row r whose device rows [floor(r s), floor((r + 1) s)) hold it.
-  return ((lowest + 1) * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi) - 1;
+  // The logical row r whose device rows [floor(r s), floor((r + 1) s)) hold a device row.
+  const auto logical = [scale](int device) { return ((device + 1) * 96 + scale - 1) / scale - 1; };
+  return {logical(highest), logical(lowest)};
 }
 
-TEST(GdiSurfaceText, CapitalsStandOnTheSameLogicalRowsAtEveryDpi) {
-  // The show erases a letter with a box of whole logical rows; at a higher DPI
-  // the letter must not reach a row lower than at 96 DPI, nor shrink.
-  // Which DPIs a font's rounding pushes down depends on the font: try many.
-  const int at96 = LowestInkedRow(96);
-  for (UINT dpi = 100; dpi <= 288; dpi += 4) {
+TEST(GdiSurfaceText, CapitalsStayInsideTheirRowsEraseBoxAtEveryDpi) {
+  // A walking letter hangs from the queue row's top (y 30) and is erased with the
+  // box (x, 30)-(x + 30, 60): at no DPI may its capitals reach outside those rows,
+  // and they fill most of them.
+  for (UINT dpi = 96; dpi <= 288; dpi += 4) {
     SCOPED_TRACE(dpi);
-    const int row = LowestInkedRow(dpi);
-    EXPECT_LE(row, at96);
-    EXPECT_GE(row, at96 - 1);
+    const auto [first, last] = InkedRows(dpi);
+    EXPECT_GE(first, 30);
+    EXPECT_LE(first, 33);
+    EXPECT_LE(last, 60);
+    EXPECT_GE(last, 50);
   }
 }
 

@@ -125,23 +125,28 @@ const GdiSurface::TextFont& GdiSurface::FontFor(int points) {
   for (const TextFont& f : fonts_) {
     if (f.points == points) return f;
   }
-  auto ascent = [this](HFONT font) {
-    SelectObject(memory_, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(memory_, &metrics);
-    return static_cast<int>(metrics.tmAscent);
-  };
   LOGFONTW face = face_;
   face.lfWidth = 0;
   face.lfQuality = CLEARTYPE_QUALITY;
   face.lfHeight = -MulDiv(points, kBaseDpi, 72);
+  // Text hangs from the top of its capitals. The cap height is taken at 96 DPI and
+  // scaled, so the baseline stands on the same logical row at every DPI.
   HFONT reference = CreateFontIndirectW(&face);
-  const int scaledAscent = ascent(reference) * static_cast<int>(dpi_) / kBaseDpi;
+  SelectObject(memory_, reference);
+  int cap = 0;
+  OUTLINETEXTMETRICW outline{};
+  outline.otmSize = sizeof outline;
+  if (GetOutlineTextMetricsW(memory_, sizeof outline, &outline) != 0) cap = static_cast<int>(outline.otmsCapEmHeight);
+  if (cap <= 0) {  // no cap height in the font: the ascent less the internal leading stands for it
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(memory_, &metrics);
+    cap = static_cast<int>(metrics.tmAscent - metrics.tmInternalLeading);
+  }
   face.lfHeight = -MulDiv(points, static_cast<int>(dpi_), 72);
   HFONT font = CreateFontIndirectW(&face);
-  const int lift = ascent(font) - scaledAscent;  // selects the font, so the reference can go
+  SelectObject(memory_, font);  // so the reference can go
   DeleteObject(reference);
-  fonts_.push_back(TextFont{points, font, lift});
+  fonts_.push_back(TextFont{points, font, MulDiv(cap, static_cast<int>(dpi_), kBaseDpi)});
   return fonts_.back();
 }
 
@@ -149,16 +154,20 @@ void GdiSurface::PaintText(Pixel at, std::string_view utf8, int points, Rgb colo
   const std::wstring text = Utf16Of(utf8);
   const int length = static_cast<int>(text.size());
   const TextFont& font = FontFor(points);
-  const int x = Device(at.x), y = Device(at.y) - font.lift;
+  const int x = Device(at.x), baseline = Device(at.y) + font.baseline;
   SelectObject(memory_, font.font);
+  SetTextAlign(memory_, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
   SetTextColor(memory_, ColourRef(colour));
-  TextOutW(memory_, x, y, text.c_str(), length);
+  TextOutW(memory_, x, baseline, text.c_str(), length);
   gdiPending_ = true;
-  // The run's box, widened for glyphs whose ink overhangs their cells.
+  // The run's cell, widened for glyphs whose ink overhangs it.
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(memory_, &metrics);
   SIZE extent{};
   GetTextExtentPoint32W(memory_, text.c_str(), length, &extent);
   const LONG slack = extent.cy / 4 + 1;
-  MarkDirty(RECT{x - slack, y - slack, x + extent.cx + slack, y + extent.cy + slack});
+  MarkDirty(RECT{x - slack, baseline - metrics.tmAscent - slack, x + extent.cx + slack,
+                 baseline + metrics.tmDescent + slack});
 }
 
 void GdiSurface::PaintClear() {

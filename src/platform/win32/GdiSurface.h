@@ -56,13 +56,13 @@ class GdiSurface final : public Surface {
   // Fills logical pixels [x1, x2] x [y1, y2] (inclusive) with a colour.
   void Fill(int x1, int y1, int x2, int y2, Rgb colour);
   void MarkDirty(RECT area);
-  // The UI font at a size, and how many device pixels its baseline lies below
-  // where the 96-DPI font's baseline falls when scaled (a text run is lifted by
-  // that much, so that every DPI puts the glyphs on the same logical rows).
+  // The UI font at a size at this DPI, and where a run's baseline lies below its
+  // text position: the 96-DPI cap height scaled, so every DPI puts the glyphs on
+  // the same logical rows.
   struct TextFont {
     int points;
     HFONT font;
-    int lift;
+    int baseline;  // device pixels below the text position: the cap height
   };
   const TextFont& FontFor(int points);
 
