@@ -8,20 +8,29 @@ QS=$1
 CHECK=$2
 start_xvfb 1920x1080
 
-"$QS" /s &
-pid=$!
-wait_window '^Form1$' >/dev/null
-sleep 2
 # A screenshot can fall in a walk-off, which erases a cell edge for a moment, or in
-# an episode whose first event is still seconds away; take another then.
+# an episode whose first event is still seconds away; take another then. An episode
+# with a very low arrival rate may show no event for minutes: then start the saver
+# once more, with new rates.
 passed=0
-for attempt in $(seq 1 30); do
-  import -window root -depth 8 "$E2E_TMP/shot.ppm"
-  if "$CHECK" "$E2E_TMP/shot.ppm" --cyan >"$E2E_TMP/check.txt"; then
-    passed=1
-    break
-  fi
-  sleep 1
+for run in 1 2; do
+  "$QS" /s &
+  pid=$!
+  wait_window '^Form1$' >/dev/null
+  sleep 2
+  for attempt in $(seq 1 30); do
+    import -window root -depth 8 "$E2E_TMP/shot.ppm"
+    if "$CHECK" "$E2E_TMP/shot.ppm" --cyan >"$E2E_TMP/check.txt"; then
+      passed=1
+      break
+    fi
+    sleep 1
+  done
+  [ "$passed" = 1 ] && break
+  [ "$run" = 1 ] || break
+  echo "no event on screen yet: starting the saver again"
+  xdotool key x
+  expect_exit0 $pid 1 "the saver did not end on a key"
 done
 cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || fail "no screenshot showed the whole frame (last check above)"

@@ -34,20 +34,33 @@ kill -0 "$saver" 2>/dev/null || fail "the first instance ended when the second s
 echo "ok: a second /s ended with status 0 in $elapsed_ms ms; the first runs on"
 
 # The frame, then the graph: an event may take a while to come when the arrival
-# rate is low, so look again for a while.
+# rate is low, so look again for a while; an episode whose rate is so low that no
+# event comes for minutes gets one more start, with new rates.
 found=""
-for _ in $(seq 30); do
-  sleep 1
-  import -window root -depth 8 "$work/screen.ppm"
-  if helper scenecheck "$work/screen.ppm" >"$work/scene"; then
-    read -r _ ox oy _ axis _ yaxis _ cyan <"$work/scene"
-    [ -n "$found" ] || echo "frame at ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px"
-    found=yes
-    [ "$axis" = 671 ] || fail "the time axis is $axis pixels long, not 671"
-    [ "$yaxis" -ge 171 ] || fail "the axis of the number in system has $yaxis warm pixels, not 171"
-    (( ox >= 0 && ox <= 580 && oy >= 0 && oy <= 480 )) || fail "the scene's origin ($ox, $oy) lies off its range"
-    [ "$cyan" -gt 0 ] && break
-  fi
+cyan=0
+for run in 1 2; do
+  for _ in $(seq 30); do
+    sleep 1
+    import -window root -depth 8 "$work/screen.ppm"
+    if helper scenecheck "$work/screen.ppm" >"$work/scene"; then
+      read -r _ ox oy _ axis _ yaxis _ cyan <"$work/scene"
+      [ -n "$found" ] || echo "frame at ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px"
+      found=yes
+      [ "$axis" = 671 ] || fail "the time axis is $axis pixels long, not 671"
+      [ "$yaxis" -ge 171 ] || fail "the axis of the number in system has $yaxis warm pixels, not 171"
+      (( ox >= 0 && ox <= 580 && oy >= 0 && oy <= 480 )) || fail "the scene's origin ($ox, $oy) lies off its range"
+      [ "$cyan" -gt 0 ] && break
+    fi
+  done
+  [ "$cyan" -gt 0 ] && break
+  [ "$run" = 1 ] || break
+  echo "no event on screen yet: starting the saver again"
+  xdotool key x
+  wait_status "$saver" 5
+  [ "$status" = 0 ] || fail "after a key the saver's status is $status"
+  wine "$SCR" /s &
+  saver=$!
+  helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "no saver window on the second start"
 done
 [ -n "$found" ] || { cp "$work/screen.ppm" "$QS_BUILD/saver-test-screen.ppm"; fail "no frame on the screen"; }
 [ "$cyan" -gt 0 ] || fail "no cyan graph in the scene after 30 s"
