@@ -86,7 +86,6 @@ class Form1 {
   std::int16_t QueueRow_ = 30;
   float OriginX_ = 0;
   std::int16_t OriginY_ = 0;
-  Rgb fore_ = kBlack;
 };
 
 }  // namespace qs

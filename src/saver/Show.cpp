@@ -36,7 +36,7 @@ void Form1::ShowLoop() {
   } while (StopFlag_ != -1);
 }
 
-void Form1::Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, fore_); }
+void Form1::Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, surface_.ForeColour()); }
 
 void Form1::Line(float x1, float y1, float x2, float y2, Rgb colour) {
   const auto oy = static_cast<float>(OriginY_);
@@ -71,8 +71,8 @@ bool Form1::RunEpisode() {
   // Colour, rates and origin, each from its own draw, in this order.
   const double u1 = uniform_.Draw();
   const double u2 = uniform_.Draw();
-  fore_ = RGB(255, 200 + static_cast<int>(std::floor(u1 * 55)), 100 + static_cast<int>(std::floor(u2 * 100)));
-  surface_.SetForeColour(fore_);
+  surface_.SetForeColour(
+      RGB(255, 200 + static_cast<int>(std::floor(u1 * 55)), 100 + static_cast<int>(std::floor(u2 * 100))));
   const double lambda = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
   const double mu1 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
   const double mu2 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
