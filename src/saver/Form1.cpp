@@ -6,19 +6,14 @@
 
 namespace qs {
 
-namespace {
-
-// A pixel position as a 16-bit integer: to the nearest, halves to even, and held
-// within the 16-bit range.
-std::int16_t RoundToInt16(float v) {
+// To the nearest, halves to even, and held within the 16-bit range.
+std::int16_t Form1::RoundToInt16(double v) {
   if (std::isnan(v)) return 0;
-  const float r = std::nearbyint(v);
-  if (r <= static_cast<float>(std::numeric_limits<std::int16_t>::min())) return std::numeric_limits<std::int16_t>::min();
-  if (r >= static_cast<float>(std::numeric_limits<std::int16_t>::max())) return std::numeric_limits<std::int16_t>::max();
+  const double r = std::nearbyint(v);
+  if (r <= std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
+  if (r >= std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
   return static_cast<std::int16_t>(r);
 }
-
-}  // namespace
 
 Form1::Form1(Host& host, Surface& surface, UniformSource& uniform)
     : host_(host), surface_(surface), uniform_(uniform), model_(uniform) {}

@@ -62,6 +62,8 @@ class Form1 {
   void PrintAt(float x, float y, std::initializer_list<PrintItem> items);
   void PrintLetterAt(float x, float y, Letter letter);
   [[nodiscard]] float TimeX(double t) const;
+  // Rounding to a 16-bit integer: to the nearest, halves to even (held in range).
+  static std::int16_t RoundToInt16(double v);
 
   void DrawStaticFrame();
   [[nodiscard]] bool AnimateArrival(int before);

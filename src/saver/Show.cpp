@@ -26,8 +26,6 @@ std::int32_t WaitCount(double units) {
   return static_cast<std::int32_t>(f);
 }
 
-std::int16_t RoundHalfEven(double v) { return static_cast<std::int16_t>(std::nearbyint(v)); }
-
 }  // namespace
 
 void Form1::ShowLoop() {
@@ -78,7 +76,7 @@ bool Form1::RunEpisode() {
   const double mu2 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
   const ScreenSize screen = host_.ScreenPixels();
   OriginX_ = uniform_.Draw() * static_cast<float>(screen.Width - scene::kLayoutWidth);
-  OriginY_ = RoundHalfEven(static_cast<double>(uniform_.Draw()) * (screen.Height - scene::kLayoutHeight));
+  OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * (screen.Height - scene::kLayoutHeight));
 
   QueueRow_ = scene::kQueueRow;
   model_.ResetEpisode(lambda, mu1, mu2);
