@@ -78,6 +78,14 @@ class FakeHost final : public Host {
   }
 
   [[nodiscard]] bool ScreenSave() const { return screenSave_; }
+  // The first batch of events runs this input (a key press, say) and nothing else.
+  void InputInFirstDispatch(std::function<void()> input) {
+    onDispatch = [input = std::move(input)](int n) {
+      if (n != 1) return false;
+      input();
+      return true;
+    };
+  }
 
   struct Input {
     std::int64_t at;

@@ -147,10 +147,7 @@ TEST_P(SequenceTest, StartAndEndSequencesRunInOrderAndRestoreTheSwitch) {
   RecordingSurface surface(1920, 1080);
   ScriptedUniform uniform({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.5f, 0.5f, 0.5f});
   Form1 form(host, surface, uniform);
-  host.onDispatch = [&form](int) {
-    form.Form_KeyDown();
-    return true;
-  };
+  host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
   form.Form_Load();
   EXPECT_EQ(host.log, GetParam().log);
   EXPECT_EQ(host.ScreenSave(), GetParam().screenSaveBefore);

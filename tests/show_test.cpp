@@ -362,10 +362,7 @@ TEST(Origin, ScreensSmallerThanTheSceneGiveANegativeOrigin) {
   RecordingSurface surface(640, 300);
   ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
   Form1 form(host, surface, uniform);
-  host.onDispatch = [&form](int) {
-    form.Form_KeyDown();
-    return true;
-  };
+  host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
   form.Form_Load();
   EXPECT_EQ(form.OriginX(), -30.0f);
   EXPECT_EQ(form.OriginY(), -10);
