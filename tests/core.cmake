@@ -1,6 +1,7 @@
 # Unit tests of the portable core: start-up dispatch, the surface and its text
 # form, Form1's stop handling and pacing, the scene, show loop and animation.
 add_executable(core_tests
+  ${CMAKE_CURRENT_LIST_DIR}/recording.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatch_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/surface_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/form1_test.cpp

@@ -1,6 +1,6 @@
 // Test doubles for the saver: a host on a virtual clock that records the system
-// calls and runs scripted input at chosen moments, and a uniform source that
-// hands out a scripted list of draws.
+// calls and the presents and runs scripted input at chosen moments, and a uniform
+// source that hands out a scripted list of draws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "queue/Uniform.h"
+#include "recording.h"
+#include "saver/Clock.h"
+#include "saver/Form1.h"
 #include "saver/Host.h"
-#include "surface/RecordingSurface.h"
 
 namespace qs::testing {
 
@@ -36,7 +38,13 @@ class ScriptedUniform final : public UniformSource {
   std::size_t next_ = 0;
 };
 
-class FakeHost final : public Host {
+// The size of the scene's display, in logical pixels.
+struct ScreenSize {
+  int Width = 0;
+  int Height = 0;
+};
+
+class FakeHost final : public Host, public Clock, public ShowObserver {
  public:
   explicit FakeHost(ScreenSize screen = {1920, 1080}, bool screenSave = true)
       : screen_(screen), screenSave_(screenSave) {}
@@ -50,14 +58,20 @@ class FakeHost final : public Host {
     screenSave_ = active;
   }
   void ShowCursor(bool visible) override { log.push_back(std::string("ShowCursor(") + (visible ? "1" : "0") + ")"); }
-  ScreenSize ScreenPixels() override { return screen_; }
+  void ShowWindow(bool visible) override {
+    if (surface) surface->SetVisible(visible);
+  }
+  std::vector<Display> Displays() override {
+    return {Display{0, 0, screen_.Width, screen_.Height, FrameBuffer::kBaseDpi, true}};
+  }
+  void Present(const DeviceRect& area) override { presents.push_back({area, dispatches}); }
   void EndProgram() override { log.push_back("EndProgram"); }
-  std::uint64_t ClockSeed() override { return 4711; }
+  std::uint64_t Seed() override { return 4711; }
   std::int64_t NowNs() override { return now; }
 
   // Each call is one batch: the next scripted input due by the deadline runs (the
   // clock moving to its moment), or else the clock moves to the deadline.
-  void DispatchEvents(std::int64_t deadlineNs) override {
+  void WaitEvents(std::int64_t deadlineNs) override {
     ++dispatches;
     if (surface) waitMarks.push_back(surface->Calls().size());
     deadlines.push_back(deadlineNs);
@@ -72,7 +86,7 @@ class FakeHost final : public Host {
     }
     now = std::max(now, deadlineNs);
   }
-  void EpisodeTimed(std::int64_t scheduledNs, std::int64_t wallNs) override {
+  void EpisodeEnded(std::int64_t scheduledNs, std::int64_t wallNs) override {
     episodes.push_back({scheduledNs, wallNs});
     if (onEpisodeEnd) onEpisodeEnd(episodes.size());
   }
@@ -91,6 +105,10 @@ class FakeHost final : public Host {
     std::int64_t at;
     std::function<void()> handler;
   };
+  struct Presented {
+    DeviceRect area;
+    int afterDispatches;  // how many batches of events had been dispatched before it
+  };
   struct Episode {
     std::int64_t scheduledNs;
     std::int64_t wallNs;
@@ -105,8 +123,9 @@ class FakeHost final : public Host {
   std::vector<std::int64_t> deadlines;
   std::vector<std::size_t> waitMarks;  // surface calls made before each dispatch
   std::vector<Episode> episodes;
+  std::vector<Presented> presents;
   int dispatches = 0;
-  const RecordingSurface* surface = nullptr;
+  RecordingSurface* surface = nullptr;
 
  private:
   ScreenSize screen_;

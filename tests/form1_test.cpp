@@ -13,13 +13,16 @@ namespace qs {
 namespace {
 
 using testing::FakeHost;
+using testing::RecordingSurface;
 using testing::ScriptedUniform;
+using testing::SurfaceCall;
 
 struct Fixture {
+  Fixture() { host.surface = &surface; }
   FakeHost host;
   RecordingSurface surface{1920, 1080};
   EngineUniform uniform{1};
-  Form1 form{host, surface, uniform};
+  Form1 form{host, surface.Drawing(), uniform, host};
 };
 
 struct Move {
@@ -54,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LatchCase{"halves round to even", {{2.5f, 3.5f}, {1.5f, 4.4f}}, 2, 4, false},
                       LatchCase{"half beyond even stops", {{2.5f, 3.5f}, {3.5f, 3.5f}}, 2, 4, true},
                       LatchCase{"report at origin latches nothing", {{0, 0}, {5, 5}}, 5, 5, false},
+                      LatchCase{"first report on the left edge latches", {{0, 5}, {1, 5}}, 0, 5, true},
+                      LatchCase{"first report on the top edge latches", {{7, 0}, {7, 1}}, 7, 0, true},
                       LatchCase{"near origin rounds to origin", {{0.4f, -0.4f}, {7, 8}, {7, 8}}, 7, 8, false},
                       LatchCase{"after origin the second report latches", {{0, 0}, {5, 5}, {6, 5}}, 5, 5, true},
                       LatchCase{"far off the screen stays in range", {{1e9f, -1e9f}, {1e9f, -1e9f}}, 32767, -32768,
@@ -133,6 +138,31 @@ TEST(WaitUnits, InputThatDoesNotStopKeepsTheWaitGoing) {
   EXPECT_EQ(f.host.dispatches, 4);
 }
 
+TEST(WaitUnits, PresentsWhatChangedOnceBeforeItSleeps) {
+  Fixture f;
+  ASSERT_TRUE(f.form.WaitUnits(1));
+  EXPECT_TRUE(f.host.presents.empty());  // nothing drawn, nothing presented
+  f.surface.Drawing().FillBox(10, 20, 12, 25, kCyan);
+  f.surface.Drawing().DrawLine(40, 21, 44, 21, kCyan);
+  ASSERT_TRUE(f.form.WaitUnits(1000));
+  ASSERT_EQ(f.host.presents.size(), 1u);
+  EXPECT_EQ(f.host.presents[0].area, (DeviceRect{10, 20, 45, 26}));
+  EXPECT_EQ(f.host.presents[0].afterDispatches, 1);  // before this wait's first dispatch
+  ASSERT_TRUE(f.form.WaitUnits(1000));
+  EXPECT_EQ(f.host.presents.size(), 1u);
+}
+
+TEST(WaitUnits, PresentsAtTheDisplaysScale) {
+  FakeHost host;
+  RecordingSurface surface(100, 100, 144);
+  EngineUniform uniform{1};
+  Form1 form{host, surface.Drawing(), uniform, host};
+  surface.Drawing().FillBox(1, 2, 2, 3, kCyan);  // logical 1..2 x 2..3: device 1..4 x 3..6
+  ASSERT_TRUE(form.WaitUnits(1));
+  ASSERT_EQ(host.presents.size(), 1u);
+  EXPECT_EQ(host.presents[0].area, (DeviceRect{1, 3, 4, 6}));
+}
+
 // The system calls of a whole run, from the load to the end, with a stop in the
 // first wait of the show.
 struct SequenceCase {
@@ -145,18 +175,21 @@ class SequenceTest : public ::testing::TestWithParam<SequenceCase> {};
 TEST_P(SequenceTest, StartAndEndSequencesRunInOrderAndRestoreTheSwitch) {
   FakeHost host({1920, 1080}, GetParam().screenSaveBefore);
   RecordingSurface surface(1920, 1080);
+  host.surface = &surface;
   ScriptedUniform uniform({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.5f, 0.5f, 0.5f});
-  Form1 form(host, surface, uniform);
+  Form1 form(host, surface.Drawing(), uniform, host);
   host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
   form.Form_Load();
   EXPECT_EQ(host.log, GetParam().log);
   EXPECT_EQ(host.ScreenSave(), GetParam().screenSaveBefore);
   EXPECT_EQ(uniform.seeds, std::vector<std::uint64_t>{4711});
-  // The window is shown and painted first; at the end it is cleared and hidden.
+  // The window is shown and painted whole first; at the end it is cleared and hidden.
   const auto& calls = surface.Calls();
-  ASSERT_GE(calls.size(), 4u);
+  ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0].kind, SurfaceCall::Kind::Show);
-  EXPECT_EQ(calls[1].kind, SurfaceCall::Kind::Present);
+  ASSERT_FALSE(host.presents.empty());
+  EXPECT_EQ(host.presents[0].area, surface.Buffer().Whole());
+  EXPECT_EQ(host.presents[0].afterDispatches, 0);
   EXPECT_EQ(calls[calls.size() - 2].kind, SurfaceCall::Kind::Clear);
   EXPECT_EQ(calls.back().kind, SurfaceCall::Kind::Hide);
   EXPECT_FALSE(surface.Visible());

@@ -16,7 +16,9 @@ namespace qs {
 namespace {
 
 using testing::FakeHost;
+using testing::RecordingSurface;
 using testing::ScriptedUniform;
+using testing::SurfaceCall;
 
 constexpr Rgb kFore = RGB(255, 200, 100);  // the colour of draws U1 = U2 = 0
 
@@ -28,7 +30,10 @@ constexpr Rgb kFore = RGB(255, 200, 100);  // the colour of draws U1 = U2 = 0
 [[maybe_unused]] float LetterDraw(int k) { return (static_cast<float>(k) + 0.5f) / 26.0f; }
 
 struct Show {
-  explicit Show(std::vector<float> draws) : uniform(std::move(draws)) { host.surface = &surface; }
+  explicit Show(std::vector<float> draws) : uniform(std::move(draws)) {
+    host.surface = &surface;
+    form.SetShowObserver(&host);
+  }
   // Runs the saver; a key press comes in the first dispatch of events for which
   // stopWhen(n) holds, n counting dispatches from 1.
   void RunUntil(std::function<bool(int)> stopWhen) {
@@ -70,7 +75,7 @@ struct Show {
   FakeHost host;
   RecordingSurface surface{1920, 1080};
   ScriptedUniform uniform;
-  Form1 form{host, surface, uniform};
+  Form1 form{host, surface.Drawing(), uniform, host};
 };
 
 std::string Fore(const std::string& what) { return what + " rgb(255,200,100)"; }
@@ -99,7 +104,7 @@ TEST(StaticFrame, DrawsTheTwentyItemsInOrderAtTheEpisodesOrigin) {
   EXPECT_EQ(show.form.OriginX(), 610.0f);
   EXPECT_EQ(show.form.OriginY(), 190);
   const std::vector<std::string> golden = {
-      "Show", "Present",
+      "Show",
       "Line (30,291)-(700,291) rgb(255,200,100)", "Line (30,121)-(700,121) rgb(255,200,100)",
       "Line (30,292)-(30,298) rgb(255,200,100)", "Line (130,292)-(130,298) rgb(255,200,100)",
       "Line (230,292)-(230,298) rgb(255,200,100)", "Line (330,292)-(330,298) rgb(255,200,100)",
@@ -361,7 +366,7 @@ TEST(Origin, ScreensSmallerThanTheSceneGiveANegativeOrigin) {
   FakeHost host({640, 300});
   RecordingSurface surface(640, 300);
   ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
-  Form1 form(host, surface, uniform);
+  Form1 form(host, surface.Drawing(), uniform, host);
   host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
   form.Form_Load();
   EXPECT_EQ(form.OriginX(), -30.0f);

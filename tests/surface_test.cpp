@@ -4,11 +4,14 @@
 #include <limits>
 #include <string>
 
-#include "surface/RecordingSurface.h"
+#include "recording.h"
 #include "surface/TextForm.h"
 
 namespace qs {
 namespace {
+
+using testing::RecordingSurface;
+using testing::SurfaceCall;
 
 constexpr Rgb kWarm = RGB(255, 220, 150);
 
@@ -40,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrintItems, JoinsItemsWithoutSeparatorAtTheTextPosition) {
   RecordingSurface s(100, 100);
-  s.SetForeColour(kWarm);
-  s.SetFontSize(10);
-  s.DrawLine(12, 34, 12, 34);
-  s.PrintItems({"time=", 1.5, std::int16_t{3}, "x"});
+  s.Drawing().SetForeColour(kWarm);
+  s.Drawing().SetFontSize(10);
+  s.Drawing().DrawLine(12, 34, 12, 34);
+  s.Drawing().PrintItems({"time=", 1.5, std::int16_t{3}, "x"});
   ASSERT_EQ(s.Calls().size(), 1u);  // the zero-length line paints nothing
   const SurfaceCall& text = s.Calls()[0];
   EXPECT_EQ(text.kind, SurfaceCall::Kind::Text);
@@ -52,38 +55,38 @@ TEST(PrintItems, JoinsItemsWithoutSeparatorAtTheTextPosition) {
   EXPECT_EQ(text.points, 10);
   EXPECT_EQ(text.colour, kWarm);
   // The line is ended: the next print starts at the left edge, further down.
-  EXPECT_EQ(s.TextX(), 0.0f);
-  EXPECT_GT(s.TextY(), 34.0f);
+  EXPECT_EQ(s.Drawing().TextX(), 0.0f);
+  EXPECT_GT(s.Drawing().TextY(), 34.0f);
 }
 
 TEST(SurfaceRules, ZeroLengthLineLeavesNoDot) {
   RecordingSurface s(20, 20);
-  s.DrawLine(5, 5, 5, 5, kWarm);
-  s.DrawLine(7.2f, 7.4f, 6.8f, 6.6f, kWarm);  // both ends round to (7, 7)
+  s.Drawing().DrawLine(5, 5, 5, 5, kWarm);
+  s.Drawing().DrawLine(7.2f, 7.4f, 6.8f, 6.6f, kWarm);  // both ends round to (7, 7)
   EXPECT_TRUE(s.Calls().empty());
   EXPECT_EQ(s.CountInBox({0, 0}, {19, 19}, kBlack), 400);
-  EXPECT_EQ(s.TextX(), 6.8f);
-  EXPECT_EQ(s.TextY(), 6.6f);
+  EXPECT_EQ(s.Drawing().TextX(), 6.8f);
+  EXPECT_EQ(s.Drawing().TextY(), 6.6f);
 }
 
 TEST(SurfaceRules, LineCoversBothEndPointsInItsColour) {
   RecordingSurface s(40, 40);
-  s.SetForeColour(kWarm);
-  s.DrawLine(29, 30, 22, 30);  // a tick drawn right to left
-  s.DrawLine(5, 2, 5, 12, kCyan);
+  s.Drawing().SetForeColour(kWarm);
+  s.Drawing().DrawLine(29, 30, 22, 30);  // a tick drawn right to left
+  s.Drawing().DrawLine(5, 2, 5, 12, kCyan);
   EXPECT_EQ(s.CountInBox({22, 30}, {29, 30}, kWarm), 8);
   EXPECT_EQ(s.At(21, 30), kBlack);
   EXPECT_EQ(s.At(30, 30), kBlack);
   EXPECT_EQ(s.CountInBox({5, 2}, {5, 12}, kCyan), 11);
   EXPECT_EQ(s.CountInBox({0, 0}, {39, 39}, kBlack), 40 * 40 - 19);
-  EXPECT_EQ(s.TextX(), 5.0f);
-  EXPECT_EQ(s.TextY(), 12.0f);
+  EXPECT_EQ(s.Drawing().TextX(), 5.0f);
+  EXPECT_EQ(s.Drawing().TextY(), 12.0f);
 }
 
 TEST(SurfaceRules, BoxCoversBothEdgesWhicheverCornerComesFirst) {
   RecordingSurface s(40, 40);
-  s.FillBox(0, 0, 39, 39, kWarm);
-  s.FillBox(30, 20, 10, 5, kBlack);
+  s.Drawing().FillBox(0, 0, 39, 39, kWarm);
+  s.Drawing().FillBox(30, 20, 10, 5, kBlack);
   EXPECT_EQ(s.CountInBox({10, 5}, {30, 20}, kBlack), 21 * 16);
   EXPECT_EQ(s.CountInBox({0, 0}, {39, 39}, kBlack), 21 * 16);
   ASSERT_EQ(s.Calls().size(), 2u);
@@ -100,18 +103,97 @@ TEST(SurfaceRules, CoordinatesRoundToTheNearestPixelHalvesToEven) {
 
 TEST(SurfaceRules, PaintingOffTheSurfaceIsCutOff) {
   RecordingSurface s(10, 10);
-  s.FillBox(-50, -50, 60, 60, kWarm);
-  s.DrawLine(-5, 3, 15, 3, kCyan);
+  s.Drawing().FillBox(-50, -50, 60, 60, kWarm);
+  s.Drawing().DrawLine(-5, 3, 15, 3, kCyan);
   EXPECT_EQ(s.CountInBox({0, 0}, {9, 9}, kWarm), 90);
   EXPECT_EQ(s.CountInBox({0, 3}, {9, 3}, kCyan), 10);
 }
 
 TEST(SurfaceRules, ClearBlanksEverything) {
   RecordingSurface s(10, 10);
-  s.FillBox(0, 0, 9, 9, kWarm);
-  s.ClearSurface();
+  s.Drawing().FillBox(0, 0, 9, 9, kWarm);
+  s.Drawing().ClearSurface();
   EXPECT_EQ(s.CountInBox({0, 0}, {9, 9}, kBlack), 100);
   EXPECT_EQ(s.Calls().back().kind, SurfaceCall::Kind::Clear);
+}
+
+// The frame buffer at a display scale: every logical pixel is whole device pixels,
+// so an erase box takes away exactly what a line put there.
+struct ScaleCase {
+  int dpi;
+  Pixel logical;
+  DeviceRect device;  // the device pixels of that logical pixel
+};
+
+class FrameBufferScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(FrameBufferScaleTest, LogicalPixelsAreWholeDevicePixels) {
+  const ScaleCase& c = GetParam();
+  FrameBuffer buffer(300, 300, c.dpi);
+  buffer.TakeDirty();
+  buffer.Line(c.logical, Pixel{c.logical.x + 1, c.logical.y}, kWarm);
+  buffer.Box(Pixel{c.logical.x + 1, c.logical.y}, Pixel{c.logical.x + 1, c.logical.y}, kBlack);
+  const DeviceRect d = c.device;
+  int warm = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const bool inside = x >= d.Left && x < d.Right && y >= d.Top && y < d.Bottom;
+      if (buffer.DeviceAt(x, y) == kWarm) {
+        ++warm;
+        EXPECT_TRUE(inside) << x << ',' << y;
+      }
+    }
+  EXPECT_EQ(warm, d.Width() * d.Height());
+  DeviceRect both = d;
+  both.Unite(DeviceRect{d.Right, d.Top, buffer.Device(c.logical.x + 2), d.Bottom});
+  EXPECT_EQ(buffer.TakeDirty(), both);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpis, FrameBufferScaleTest,
+                         ::testing::Values(ScaleCase{96, {3, 4}, {3, 4, 4, 5}}, ScaleCase{144, {1, 1}, {1, 1, 3, 3}},
+                                           ScaleCase{144, {2, 3}, {3, 4, 4, 6}},
+                                           ScaleCase{192, {5, 6}, {10, 12, 12, 14}},
+                                           ScaleCase{288, {1, 2}, {3, 6, 6, 9}},
+                                           ScaleCase{72, {3, 5}, {2, 3, 3, 4}}));
+
+TEST(FrameBuffer, LogicalSizeCountsEveryLogicalPixelThatStartsInside) {
+  EXPECT_EQ(FrameBuffer(1920, 1080, 96).LogicalWidth(), 1920);
+  EXPECT_EQ(FrameBuffer(2880, 1620, 144).LogicalWidth(), 1920);
+  EXPECT_EQ(FrameBuffer(2880, 1620, 144).LogicalHeight(), 1080);
+  EXPECT_EQ(FrameBuffer(3840, 2160, 192).LogicalHeight(), 1080);
+  EXPECT_EQ(FrameBuffer(300, 200, 41).LogicalWidth(), 701);
+}
+
+TEST(FrameBuffer, BlendMixesCoverageOverWhatIsThereAndCutsAtTheEdges) {
+  FrameBuffer buffer(4, 3, 96);
+  buffer.Box({0, 0}, {3, 2}, kCyan);
+  buffer.TakeDirty();
+  Coverage c;
+  c.Width = 3;
+  c.Height = 2;
+  c.Left = -1;  // one column reaches left of the text position
+  c.Top = 1;
+  c.Alpha = {255, 0, 128, 255, 255, 255};
+  buffer.Blend({2, 0}, c, RGB(255, 0, 0));
+  EXPECT_EQ(buffer.DeviceAt(1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(buffer.DeviceAt(2, 1), kCyan);                  // no coverage
+  EXPECT_EQ(buffer.DeviceAt(3, 1), RGB(128, 127, 127));     // half over cyan
+  EXPECT_EQ(buffer.DeviceAt(1, 2), RGB(255, 0, 0));
+  EXPECT_EQ(buffer.DeviceAt(0, 0), kCyan);
+  EXPECT_EQ(buffer.TakeDirty(), (DeviceRect{1, 1, 4, 3}));  // the mask's own box, no more
+  buffer.Blend({10, 10}, c, RGB(255, 0, 0));                // wholly outside
+  EXPECT_TRUE(buffer.TakeDirty().Empty());
+}
+
+TEST(FrameBuffer, DrawsIntoMemoryItIsGivenAtItsStride) {
+  std::vector<std::uint32_t> memory(6 * 2, 0x123456);
+  FrameBuffer buffer;
+  buffer.Attach(4, 2, 96, memory.data(), 6);
+  EXPECT_EQ(buffer.TakeDirty(), (DeviceRect{0, 0, 4, 2}));
+  buffer.Box({0, 0}, {9, 9}, kCyan);
+  EXPECT_EQ(memory[3], PixelOf(kCyan));
+  EXPECT_EQ(memory[4], 0x123456u);  // past the width, inside the stride: untouched
+  EXPECT_EQ(memory[6 + 3], PixelOf(kCyan));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ std::int16_t Form1::RoundToInt16(double v) {
   return static_cast<std::int16_t>(r);
 }
 
-Form1::Form1(Host& host, Surface& surface, UniformSource& uniform)
-    : host_(host), surface_(surface), uniform_(uniform), model_(uniform) {}
+Form1::Form1(Host& host, Surface& surface, UniformSource& uniform, Clock& clock)
+    : host_(host), surface_(surface), uniform_(uniform), clock_(clock), model_(uniform) {}
 
 void Form1::Form_Load() {
   StartSequence();
@@ -25,21 +25,28 @@ void Form1::Form_Load() {
 }
 
 void Form1::StartSequence() {
-  surface_.Show();
-  uniform_.Seed(host_.ClockSeed());
+  host_.ShowWindow(true);
+  uniform_.Seed(clock_.Seed());
   StopFlag_ = 0;
   // Screen saving is switched on while the saver runs; the state found here is
   // put back at the end, so one run never leaves the system without a screen saver.
   savedScreenSave_ = host_.GetScreenSaveActive();
   host_.SetScreenSaveActive(true);
   host_.ShowCursor(false);
-  surface_.Refresh();
-  schedule_ = host_.NowNs();
+  // Refresh: the whole window at once.
+  surface_.Buffer().TakeDirty();
+  host_.Present(surface_.Buffer().Whole());
+  schedule_ = clock_.NowNs();
+}
+
+void Form1::PresentChanges() {
+  const DeviceRect changed = surface_.Buffer().TakeDirty();
+  if (!changed.Empty()) host_.Present(changed);
 }
 
 void Form1::ExitPath() {
   surface_.ClearSurface();
-  surface_.Hide();
+  host_.ShowWindow(false);
   Form_Unload();
 }
 
@@ -69,14 +76,15 @@ void Form1::Form_MouseMove(float x, float y) {
 bool Form1::WaitUnits(std::int32_t n) {
   if (n < 1) return true;
   episodeUnits_ += n;
+  PresentChanges();
   // The schedule is absolute, so time spent drawing between waits is absorbed
   // rather than added; only a long stall starts it afresh.
-  if (host_.NowNs() - schedule_ > kStallNs) schedule_ = host_.NowNs();
+  if (clock_.NowNs() - schedule_ > kStallNs) schedule_ = clock_.NowNs();
   schedule_ += static_cast<std::int64_t>(n) * kUnitNs;
   do {
-    host_.DispatchEvents(schedule_);
+    host_.WaitEvents(schedule_);
     if (StopFlag_ == -1) return false;
-  } while (host_.NowNs() < schedule_);
+  } while (clock_.NowNs() < schedule_);
   return true;
 }
 

@@ -2,16 +2,29 @@
 // sequences, the episode loop and the customer animation. A backend owns the real
 // window; it forwards the window's input events to Form_Click, Form_KeyDown and
 // Form_MouseMove, and runs Form_Load once the window exists.
+//
+// The show draws on the surface's frame buffer; WaitUnits puts what changed on
+// the screen through the host before it sleeps, so a present happens once per
+// wait and never from anywhere else.
 #pragma once
 
 #include <cstdint>
 
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
+#include "saver/Clock.h"
 #include "saver/Host.h"
 #include "surface/Surface.h"
 
 namespace qs {
+
+// Told at the end of every episode its scheduled and its measured length; the
+// timing benchmark and the tests listen, the product does not.
+class ShowObserver {
+ public:
+  virtual ~ShowObserver() = default;
+  virtual void EpisodeEnded(std::int64_t scheduledNs, std::int64_t wallNs) = 0;
+};
 
 class Form1 {
  public:
@@ -22,7 +35,7 @@ class Form1 {
   // was stopped) starts the schedule afresh instead of rushing to catch up.
   static constexpr std::int64_t kStallNs = 250'000'000;
 
-  Form1(Host& host, Surface& surface, UniformSource& uniform);
+  Form1(Host& host, Surface& surface, UniformSource& uniform, Clock& clock);
 
   // The start sequence, the show until a stop, then the exit path.
   void Form_Load();
@@ -40,6 +53,7 @@ class Form1 {
   [[nodiscard]] std::int16_t LatchX() const { return LatchX_; }
   [[nodiscard]] std::int16_t LatchY() const { return LatchY_; }
   [[nodiscard]] const QueueModel& Model() const { return model_; }
+  void SetShowObserver(ShowObserver* observer) { observer_ = observer; }
 
   // The show loop: episodes until one ends with a stop requested, or a wait sees one.
   void ShowLoop();
@@ -52,6 +66,8 @@ class Form1 {
 
  private:
   void StartSequence();
+  // Puts what the show drew since the last present on the screen.
+  void PresentChanges();
   void ExitPath();
   void Form_Unload();
 
@@ -72,6 +88,8 @@ class Form1 {
   Host& host_;
   Surface& surface_;
   UniformSource& uniform_;
+  Clock& clock_;
+  ShowObserver* observer_ = nullptr;
   QueueModel model_;
 
   std::int16_t StopFlag_ = 0;

@@ -16,6 +16,13 @@ namespace qs {
 using scene::LevelY;
 using scene::ServerRow;
 
+Display SceneDisplay(const std::vector<Display>& displays) {
+  for (const Display& d : displays)
+    if (d.Primary) return d;
+  if (!displays.empty()) return displays.front();
+  return Display{0, 0, scene::kLayoutWidth, scene::kLayoutHeight, FrameBuffer::kBaseDpi, true};
+}
+
 namespace {
 
 // Int of the show: the floor, as a 32-bit wait count (held within range).
@@ -63,7 +70,7 @@ float Form1::TimeX(double t) const {
 }
 
 bool Form1::RunEpisode() {
-  const std::int64_t started = host_.NowNs();
+  const std::int64_t started = clock_.NowNs();
   episodeUnits_ = 0;
 
   // Colour, rates and origin, each from its own draw, in this order.
@@ -74,7 +81,7 @@ bool Form1::RunEpisode() {
   const double lambda = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
   const double mu1 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
   const double mu2 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
-  const ScreenSize screen = host_.ScreenPixels();
+  const Display screen = SceneDisplay(host_.Displays());
   OriginX_ = uniform_.Draw() * static_cast<float>(screen.Width - scene::kLayoutWidth);
   OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * (screen.Height - scene::kLayoutHeight));
 
@@ -115,7 +122,7 @@ bool Form1::RunEpisode() {
     Line(x1, y0, x1, y1, kCyan);
   }
   surface_.ClearSurface();
-  host_.EpisodeTimed(episodeUnits_ * kUnitNs, host_.NowNs() - started);
+  if (observer_ != nullptr) observer_->EpisodeEnded(episodeUnits_ * kUnitNs, clock_.NowNs() - started);
   return true;
 }
 

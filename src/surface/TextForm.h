@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "surface/Surface.h"
+#include "surface/Surface.h"  // PrintItem
 
 namespace qs {
 

@@ -1,0 +1,24 @@
+// Clock: the show's monotonic time and the seed taken from the clock at start.
+#pragma once
+
+#include <cstdint>
+
+namespace qs {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic time in nanoseconds.
+  virtual std::int64_t NowNs() = 0;
+  // A seed for the uniform generator, different at every start.
+  virtual std::uint64_t Seed() = 0;
+};
+
+// The program's clock: std::chrono's steady clock, seeded from it and the wall clock.
+class SteadyClock final : public Clock {
+ public:
+  std::int64_t NowNs() override;
+  std::uint64_t Seed() override;
+};
+
+}  // namespace qs

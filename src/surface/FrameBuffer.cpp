@@ -1,0 +1,142 @@
+#include "surface/FrameBuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qs {
+
+namespace {
+
+long long FloorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Far enough outside any buffer to be cut off, yet safe from overflow.
+constexpr long long kFarAway = 1LL << 28;
+
+}  // namespace
+
+void DeviceRect::Unite(const DeviceRect& other) {
+  if (other.Empty()) return;
+  if (Empty()) {
+    *this = other;
+    return;
+  }
+  Left = std::min(Left, other.Left);
+  Top = std::min(Top, other.Top);
+  Right = std::max(Right, other.Right);
+  Bottom = std::max(Bottom, other.Bottom);
+}
+
+void FrameBuffer::Attach(int deviceWidth, int deviceHeight, int dpi, std::uint32_t* memory, int stride) {
+  width_ = std::max(deviceWidth, 1);
+  height_ = std::max(deviceHeight, 1);
+  dpi_ = dpi > 0 ? dpi : kBaseDpi;
+  if (memory != nullptr) {
+    own_.clear();
+    own_.shrink_to_fit();
+    memory_ = memory;
+    stride_ = std::max(stride, width_);
+  } else {
+    own_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), PixelOf(kBlack));
+    memory_ = own_.data();
+    stride_ = width_;
+  }
+  dirty_ = Whole();
+}
+
+int FrameBuffer::Device(long long logical) const {
+  return static_cast<int>(std::clamp(FloorDiv(logical * dpi_, kBaseDpi), -kFarAway, kFarAway));
+}
+
+int FrameBuffer::LogicalOf(long long device) const {
+  return static_cast<int>(std::clamp(FloorDiv(device * kBaseDpi, dpi_), -kFarAway, kFarAway));
+}
+
+DeviceRect FrameBuffer::DeviceSpan(int x0, int y0, int x1, int y1) const {
+  return DeviceRect{std::max(Device(x0), 0), std::max(Device(y0), 0), std::min(Device(x1 + 1LL), width_),
+                    std::min(Device(y1 + 1LL), height_)};
+}
+
+void FrameBuffer::Fill(const DeviceRect& area, Rgb colour) {
+  if (area.Empty()) return;
+  const std::uint32_t value = PixelOf(colour);
+  for (int y = area.Top; y < area.Bottom; ++y) std::fill(Row(y) + area.Left, Row(y) + area.Right, value);
+  dirty_.Unite(area);
+}
+
+void FrameBuffer::Line(Pixel a, Pixel b, Rgb colour) {
+  if (a.x == b.x || a.y == b.y) {
+    Fill(DeviceSpan(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)), colour);
+    return;
+  }
+  // Bresenham over logical pixels, both end points included.
+  const int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
+  const int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
+  int error = dx + dy;
+  for (Pixel p = a;;) {
+    Fill(DeviceSpan(p.x, p.y, p.x, p.y), colour);
+    if (p == b) break;
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      p.x += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      p.y += sy;
+    }
+  }
+}
+
+void FrameBuffer::Box(Pixel topLeft, Pixel bottomRight, Rgb colour) {
+  Fill(DeviceSpan(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y), colour);
+}
+
+void FrameBuffer::Clear() { Fill(Whole(), kBlack); }
+
+void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
+  const int ox = Device(at.x) + coverage.Left;
+  const int oy = Device(at.y) + coverage.Top;
+  const DeviceRect area{std::max(ox, 0), std::max(oy, 0), std::min(ox + coverage.Width, width_),
+                        std::min(oy + coverage.Height, height_)};
+  if (area.Empty()) return;
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    std::uint32_t* row = Row(y);
+    for (int x = area.Left; x < area.Right; ++x) {
+      const int c = coverage.At(x - ox, y - oy);
+      if (c == 0) continue;
+      if (c == 255) {
+        row[x] = PixelOf(colour);
+        continue;
+      }
+      const Rgb back = RgbOf(row[x]);
+      const auto mix = [c](int fore, int under) { return (fore * c + under * (255 - c) + 127) / 255; };
+      row[x] = PixelOf(RGB(mix(colour.r, back.r), mix(colour.g, back.g), mix(colour.b, back.b)));
+    }
+  }
+  dirty_.Unite(area);
+}
+
+DeviceRect FrameBuffer::TakeDirty() {
+  const DeviceRect taken = dirty_;
+  dirty_ = DeviceRect{};
+  return taken;
+}
+
+void FrameBuffer::MarkDirty(const DeviceRect& area) {
+  dirty_.Unite(DeviceRect{std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, width_),
+                          std::min(area.Bottom, height_)});
+}
+
+Rgb FrameBuffer::DeviceAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;
+  return RgbOf(Row(y)[x]);
+}
+
+int FrameBuffer::CountInBox(Pixel topLeft, Pixel bottomRight, Rgb colour) const {
+  int n = 0;
+  for (int y = topLeft.y; y <= bottomRight.y; ++y)
+    for (int x = topLeft.x; x <= bottomRight.x; ++x) n += At(x, y) == colour ? 1 : 0;
+  return n;
+}
+
+}  // namespace qs

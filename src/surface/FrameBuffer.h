@@ -1,0 +1,131 @@
+// FrameBuffer: the show's pixels, 32-bit 0x00RRGGBB, at the display's scale.
+//
+// The pixel rules, the same for every backend and every test:
+// - Callers speak logical pixels; the buffer holds device pixels at dpi / 96 of
+//   them per logical pixel. Logical pixel v covers the device pixels
+//   [floor(v * dpi / 96), floor((v + 1) * dpi / 96)) in each direction, so every
+//   logical pixel is whole device pixels and an erase box takes away exactly what
+//   a line put there, at any scale.
+// - A line covers every logical pixel from its first to its second end point,
+//   both included (Bresenham over logical pixels; no antialiasing).
+// - A box covers every logical pixel between its corners, both edges included.
+// - Whatever falls outside the buffer is cut off.
+// - Text is blended from coverage, in device pixels.
+//
+// Everything written since the last TakeDirty is held as one device rectangle,
+// which is what a backend puts on the screen at the next present. The memory may
+// be the backend's own (a DIB section, a shared-memory image) or the buffer's.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "surface/Glyphs.h"
+
+namespace qs {
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend constexpr bool operator==(Rgb, Rgb) = default;
+};
+
+constexpr Rgb RGB(int r, int g, int b) {
+  return Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
+inline constexpr Rgb kBlack = RGB(0, 0, 0);
+inline constexpr Rgb kCyan = RGB(0, 255, 255);
+
+constexpr std::uint32_t PixelOf(Rgb c) {
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+constexpr Rgb RgbOf(std::uint32_t p) {
+  return Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
+}
+
+// A logical pixel.
+struct Pixel {
+  int x = 0;
+  int y = 0;
+  friend constexpr bool operator==(Pixel, Pixel) = default;
+};
+
+// Device pixels [Left, Right) x [Top, Bottom); empty when either span is.
+struct DeviceRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  [[nodiscard]] constexpr bool Empty() const { return Left >= Right || Top >= Bottom; }
+  [[nodiscard]] constexpr int Width() const { return Right - Left; }
+  [[nodiscard]] constexpr int Height() const { return Bottom - Top; }
+  // The smallest rectangle holding both (an empty one adds nothing).
+  void Unite(const DeviceRect& other);
+  friend constexpr bool operator==(const DeviceRect&, const DeviceRect&) = default;
+};
+
+class FrameBuffer {
+ public:
+  static constexpr int kBaseDpi = 96;
+
+  FrameBuffer() = default;
+  // A black buffer of its own memory.
+  FrameBuffer(int deviceWidth, int deviceHeight, int dpi) { Attach(deviceWidth, deviceHeight, dpi); }
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+  // Takes a new size and scale. With memory null the buffer allocates its own
+  // and clears it to black; otherwise it draws into the caller's rows (stride in
+  // pixels, at least deviceWidth) as they are. The whole buffer is then dirty.
+  void Attach(int deviceWidth, int deviceHeight, int dpi, std::uint32_t* memory = nullptr, int stride = 0);
+
+  [[nodiscard]] int DeviceWidth() const { return width_; }
+  [[nodiscard]] int DeviceHeight() const { return height_; }
+  [[nodiscard]] int Dpi() const { return dpi_; }
+  [[nodiscard]] int Stride() const { return stride_; }
+  // The size in logical pixels: every logical pixel that starts inside the buffer.
+  [[nodiscard]] int LogicalWidth() const { return LogicalOf(width_ - 1) + 1; }
+  [[nodiscard]] int LogicalHeight() const { return LogicalOf(height_ - 1) + 1; }
+  // The first device pixel of a logical coordinate, and the logical pixel that
+  // holds a device coordinate.
+  [[nodiscard]] int Device(long long logical) const;
+  [[nodiscard]] int LogicalOf(long long device) const;
+
+  void Line(Pixel a, Pixel b, Rgb colour);
+  void Box(Pixel topLeft, Pixel bottomRight, Rgb colour);
+  void Clear();
+  // Blends coverage in a colour over what is there; at is the text position.
+  void Blend(Pixel at, const Coverage& coverage, Rgb colour);
+
+  // What changed since the last call, and forgets it.
+  DeviceRect TakeDirty();
+  [[nodiscard]] const DeviceRect& Dirty() const { return dirty_; }
+  // Marks a rectangle as changed (a backend that wrote into the memory itself).
+  void MarkDirty(const DeviceRect& area);
+  [[nodiscard]] DeviceRect Whole() const { return DeviceRect{0, 0, width_, height_}; }
+
+  [[nodiscard]] const std::uint32_t* Row(int y) const { return memory_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+  [[nodiscard]] std::uint32_t* Row(int y) { return memory_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+  // The colour at a device pixel, black outside the buffer.
+  [[nodiscard]] Rgb DeviceAt(int x, int y) const;
+  // The colour at the first device pixel of a logical pixel.
+  [[nodiscard]] Rgb At(int x, int y) const { return DeviceAt(Device(x), Device(y)); }
+  // How many logical pixels of the box (edges included) show this colour.
+  [[nodiscard]] int CountInBox(Pixel topLeft, Pixel bottomRight, Rgb colour) const;
+
+ private:
+  // Device pixels of the logical span [x0, x1] x [y0, y1], cut to the buffer.
+  [[nodiscard]] DeviceRect DeviceSpan(int x0, int y0, int x1, int y1) const;
+  void Fill(const DeviceRect& area, Rgb colour);
+
+  int width_ = 0;
+  int height_ = 0;
+  int dpi_ = kBaseDpi;
+  int stride_ = 0;
+  std::uint32_t* memory_ = nullptr;
+  std::vector<std::uint32_t> own_;
+  DeviceRect dirty_;
+};
+
+}  // namespace qs
