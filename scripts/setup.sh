@@ -15,6 +15,7 @@ case "${1:-}" in
 esac
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev libcli11-dev)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick procps time
   g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei)
