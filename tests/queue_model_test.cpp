@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,13 +272,53 @@ TEST_F(ModelTest, MeanWIsTheRunningMeanOverBothServers) {
   model.CountCompletion(1);
   EXPECT_EQ(model.Count1, 1);
 
+  EXPECT_EQ(model.Completions, 2);
+
   model.Count1 = 2;
   model.Count2 = 1;
+  model.Completions = 3;
   model.MeanW = 4;
   Place(1, 1);
   model.Dt = 7;
   model.BeginCompletion(1);  // W = 8
   EXPECT_DOUBLE_EQ(model.MeanW, (3 * 4.0 + 8) / 4);
+}
+
+// Count2 is the 16-bit counter the show prints and wraps round after 32767 (Count1
+// after 2^31 - 1); MeanW goes on weighing each W by the completions counted, and a new
+// episode starts the count afresh.
+TEST_F(ModelTest, MeanWOutlastsTheWrapOfTheCounters) {
+  model.Count1 = 5;
+  model.Count2 = 32767;
+  model.Completions = 32772;
+  model.MeanW = 2;
+  Place(1, 2);
+  model.Dt = 1;
+  model.BeginCompletion(2);  // W = 2
+  model.RemoveCustomer();
+  model.CountCompletion(2);
+  EXPECT_EQ(model.Count2, -32768);
+  EXPECT_EQ(model.Completions, 32773);
+  EXPECT_EQ(model.MeanW, 2);
+
+  Place(1, 2);
+  model.Dt = 33772;
+  model.BeginCompletion(2);  // W = 33773: weighed 1 against 32773
+  model.CountCompletion(2);
+  EXPECT_EQ(model.Count2, -32767);
+  EXPECT_DOUBLE_EQ(model.MeanW, (32773 * 2.0 + 33773) / 32774);
+
+  model.Count1 = 2147483647;
+  model.CountCompletion(1);
+  EXPECT_EQ(model.Count1, -2147483647 - 1);
+  EXPECT_EQ(model.Completions, 32775);
+
+  model.ResetEpisode(2, 3, 5);
+  EXPECT_EQ(model.Completions, 0);
+  Place(1, 1);
+  model.Dt = 1;
+  model.BeginCompletion(1);
+  EXPECT_EQ(model.MeanW, 2);
 }
 
 // An arrival into an empty system: Int(2U) = 1 is server 1, 0 is server 2.
@@ -379,17 +418,18 @@ TEST_F(ModelTest, ShowOrderConsumesDrawsInOrder) {
   EXPECT_EQ(model.EventKind, QueueModel::Arrival);  // 0.128 < 3.0 (server 1's clock)
 }
 
-// The program's own source: each draw is the engine's top 24 bits times 2^-24.
-TEST(EngineUniformTest, TopBitsOfTheTwister) {
-  EngineUniform uniform(5489u);
-  std::mt19937 reference(5489u);
-  for (int k = 0; k < 1000; ++k) {
-    const float u = uniform.Draw();
-    EXPECT_EQ(u, static_cast<float>(reference() >> 8) * 0x1p-24f);
-  }
-  // The very first output of the default twister is 3499211612.
-  uniform.Seed(5489u);
-  EXPECT_EQ(uniform.Draw(), static_cast<float>(3499211612u >> 8) / 16777216.0f);
+// The program's own source is PCG32 (XSH RR): seeded with 42 on stream 54 it gives
+// the generator's published first outputs, and each draw is an output's top 24 bits
+// times 2^-24.
+TEST(EngineUniformTest, Pcg32WithItsPublishedOutputs) {
+  const std::uint32_t published[] = {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu};
+  EngineUniform bits(42u, 54u);
+  for (const std::uint32_t expected : published) EXPECT_EQ(bits.NextBits(), expected);
+  EngineUniform draws(42u, 54u);
+  for (const std::uint32_t expected : published) EXPECT_EQ(draws.Draw(), static_cast<float>(expected >> 8) * 0x1p-24f);
+  // Seed restarts the same stream.
+  draws.Seed(42u);
+  EXPECT_EQ(draws.NextBits(), published[0]);
 }
 
 TEST(EngineUniformTest, DrawsStayBelowOneAndRepeatFromASeed) {

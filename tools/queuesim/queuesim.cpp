@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "queue/MarkovChain.h"
+#include "queuesim/MarkovChain.h"
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 
