@@ -174,7 +174,8 @@ void QueueModel::CountCompletion(int server) {
   ++Completions;
 }
 
-EventRecord QueueModel::RunEvent() {
+// Everything an event calls is inlined here, so that the headless runs pay no calls.
+[[gnu::flatten]] EventRecord QueueModel::RunEvent() {
   SelectEvent();
   return FinishEvent();
 }
