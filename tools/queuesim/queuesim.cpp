@@ -226,6 +226,17 @@ std::string Shortest(double value) {
   return std::string(text, result.ptr);
 }
 
+// The same for a reader of the table: plain digits where the shortest form would take
+// an exponent for a number of ordinary size (100000, not 1e+05); it still reads back
+// as the same double.
+std::string Readable(double value) {
+  const double size = std::fabs(value);
+  if (size < 1e-5 || size >= 1e16) return Shortest(value);
+  char text[48];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ptr);
+}
+
 std::string Whole(std::uint64_t value) { return std::to_string(value); }
 
 const char* StoppedBy(End end) {
@@ -253,13 +264,13 @@ std::string Format(const char* format, ...) {
 }
 
 std::string TextOutput(const Settings& s, const Totals& t, const qs::MarkovChain& chain) {
-  std::string out = "queuesim: lambda " + Shortest(s.Lambda) + ", mu1 " + Shortest(s.Mu1) + ", mu2 " +
-                    Shortest(s.Mu2) + ", capacity " + std::to_string(QueueModel::Capacity) + ", seed " +
+  std::string out = "queuesim: lambda " + Readable(s.Lambda) + ", mu1 " + Readable(s.Mu1) + ", mu2 " +
+                    Readable(s.Mu2) + ", capacity " + std::to_string(QueueModel::Capacity) + ", seed " +
                     Whole(s.Seed) + "\n";
   if (s.Episodes == 1) {
-    out += "one episode of " + Shortest(s.Horizon) + " time units\n";
+    out += "one episode of " + Readable(s.Horizon) + " time units\n";
   } else {
-    out += Whole(s.Episodes) + " episodes of " + Shortest(s.Horizon) + " time units, means over episodes\n";
+    out += Whole(s.Episodes) + " episodes of " + Readable(s.Horizon) + " time units, means over episodes\n";
   }
   if (t.Ending != End::Complete) {
     out += "truncated: ";
@@ -272,7 +283,7 @@ std::string TextOutput(const Settings& s, const Totals& t, const qs::MarkovChain
   out += Format("%-24s %12.6f %12.6f\n", "E[W]", t.MeanW, chain.MeanW());
   out += Format("%-24s %12.6f %12.6f\n", "time full / blocking", t.TimeFull, chain.Blocking());
   out += '\n';
-  out += Format("%-24s %12s\n", "simulated time", Shortest(t.SimTime).c_str());
+  out += Format("%-24s %12s\n", "simulated time", Readable(t.SimTime).c_str());
   out += Format("%-24s %12s\n", "arrivals admitted", Whole(t.Arrivals).c_str());
   out += Format("%-24s %12s   (arrival clock ran out while full)\n", "lost arrivals", Whole(t.Lost).c_str());
   out += Format("%-24s %12s\n", "completions at server 1", Whole(t.Completions1).c_str());
