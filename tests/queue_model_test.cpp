@@ -418,6 +418,70 @@ TEST_F(ModelTest, ShowOrderConsumesDrawsInOrder) {
   EXPECT_EQ(model.EventKind, QueueModel::Arrival);  // 0.128 < 3.0 (server 1's clock)
 }
 
+// RunEvent is the show's sequence of calls, nothing more: two models on the same draws,
+// one stepped as the show steps it and one by RunEvent, agree in every field after
+// every event, across episodes at random rates, and RunEvent says what it did.
+TEST(RunEventTest, IsTheShowsSequenceOfCalls) {
+  EngineUniform stepDraws(11u), runDraws(11u), rates(12u);
+  QueueModel stepped(stepDraws), run(runDraws);
+  for (int k = 0; k < QueueModel::LetterCount; ++k) {
+    stepped.Alphabet[static_cast<std::size_t>(k)] = run.Alphabet[static_cast<std::size_t>(k)] =
+        static_cast<Letter>('A' + k);
+  }
+  long long events = 0, arrivalsIntoEmpty = 0, completionsOfEntry1 = 0;
+  for (int episode = 0; episode < 400; ++episode) {
+    const double lambda = 0.01 + 9.99 * rates.Draw(), mu1 = 0.01 + 9.99 * rates.Draw(), mu2 = 0.01 + 9.99 * rates.Draw();
+    stepped.ResetEpisode(lambda, mu1, mu2);
+    run.ResetEpisode(lambda, mu1, mu2);
+    while (stepped.SimTime < 40) {
+      stepped.SelectEvent();
+      const int before = stepped.InSystem;
+      stepped.AdvanceStatistics();
+      double w = 0;
+      if (stepped.EventKind == QueueModel::Arrival) {
+        const Letter letter = stepped.ChooseLetter();
+        if (before == 0) {
+          stepped.ChooseServerForFirst();
+          ++arrivalsIntoEmpty;
+        }
+        stepped.Admit(letter);
+      } else {
+        const int server = stepped.EventKind == QueueModel::CompletionAt1 ? 1 : 2;
+        const Departure d = stepped.BeginCompletion(server);
+        w = d.W;
+        completionsOfEntry1 += d.Index;
+        stepped.RemoveCustomer();
+        stepped.CountCompletion(server);
+      }
+      const EventRecord record = run.RunEvent();
+      ++events;
+      ASSERT_EQ(record.Kind, stepped.EventKind);
+      ASSERT_EQ(record.Before, before);
+      ASSERT_EQ(record.W, w);
+      ASSERT_EQ(run.EventKind, stepped.EventKind);
+      ASSERT_EQ(run.Dt, stepped.Dt);
+      ASSERT_EQ(run.ArrivalClock, stepped.ArrivalClock);
+      ASSERT_EQ(run.Clock1, stepped.Clock1);
+      ASSERT_EQ(run.Clock2, stepped.Clock2);
+      ASSERT_EQ(run.SimTime, stepped.SimTime);
+      ASSERT_EQ(run.AreaL, stepped.AreaL);
+      ASSERT_EQ(run.MeanL, stepped.MeanL);
+      ASSERT_EQ(run.MeanW, stepped.MeanW);
+      ASSERT_EQ(run.Count1, stepped.Count1);
+      ASSERT_EQ(run.Count2, stepped.Count2);
+      ASSERT_EQ(run.Completions, stepped.Completions);
+      ASSERT_EQ(run.InSystem, stepped.InSystem);
+      ASSERT_EQ(run.Server1Busy, stepped.Server1Busy);
+      ASSERT_EQ(run.HeadServer, stepped.HeadServer);
+      ASSERT_EQ(run.CustomerLetter, stepped.CustomerLetter);
+      ASSERT_EQ(run.CustomerTime, stepped.CustomerTime);
+    }
+  }
+  EXPECT_GT(events, 100000);
+  EXPECT_GT(arrivalsIntoEmpty, 1000);
+  EXPECT_GT(completionsOfEntry1, 1000);
+}
+
 // The program's own source is PCG32 (XSH RR): seeded with 42 on stream 54 it gives
 // the generator's published first outputs, and each draw is an output's top 24 bits
 // times 2^-24.
