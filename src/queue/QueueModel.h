@@ -95,8 +95,8 @@ class QueueModel {
   double MeanW = 0;
   std::int32_t Count1 = 0;  // wraps round after 2^31 - 1, as a 32-bit counter does
   std::int16_t Count2 = 0;  // wraps round after 32767: the 16-bit counter the show prints
-  // Completions at both servers in this episode, the weight of MeanW: Count1 + Count2
-  // until either wraps, and counted on where they would go wrong.
+  // Completions at both servers in this episode, the weight of MeanW: the same as
+  // Count1 + Count2 until one of them wraps, and still right after that.
   std::int64_t Completions = 0;
   int Server1Busy = 0;
   int HeadServer = 1;

@@ -20,17 +20,18 @@ namespace {
 // How much of a value an error line shows.
 constexpr std::size_t kShownLength = 40;
 
-// A value as an error line shows it: quoted, cut when long, control characters as '?'
-// so that the line stays one line.
+// A value as an error line shows it: quoted, cut when long (never inside a UTF-8
+// character), control characters as '?' so that the line stays one line.
 std::string Quoted(std::string_view value) {
   std::string text = "'";
-  const std::size_t shown = value.size() > kShownLength ? kShownLength : value.size();
+  std::size_t shown = value.size() > kShownLength ? kShownLength : value.size();
+  while (shown < value.size() && shown > 0 && (static_cast<unsigned char>(value[shown]) & 0xc0) == 0x80) --shown;
   for (std::size_t i = 0; i < shown; ++i) {
     const auto c = static_cast<unsigned char>(value[i]);
     text += c < 0x20 || c == 0x7f ? '?' : value[i];
   }
   text += '\'';
-  if (value.size() > shown) text += "... (" + std::to_string(value.size()) + " characters)";
+  if (value.size() > shown) text += "... (" + std::to_string(value.size()) + " bytes)";
   return text;
 }
 

@@ -131,7 +131,7 @@ input_checks() {
   bad "argument 1, '5'" 5
   # A long value is cut in the error line.
   bad --lambda --lambda "$long" "${R[@]}"
-  [[ "$err" == *"100000 characters"* ]] || fail "a 100 kB value: the error line does not say it was cut: $err"
+  [[ "$err" == *"100000 bytes"* ]] || fail "a 100 kB value: the error line does not say it was cut: $err"
 
   # Help names the ranges and the bounds.
   run --help
