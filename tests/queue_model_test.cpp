@@ -3,6 +3,7 @@
 // show's calls consume draws. Plus the program's own uniform source.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -418,6 +419,18 @@ TEST_F(ModelTest, ShowOrderConsumesDrawsInOrder) {
   EXPECT_EQ(model.EventKind, QueueModel::Arrival);  // 0.128 < 3.0 (server 1's clock)
 }
 
+// The same double, bit for bit. Where doubles are evaluated in the x87's 80-bit registers
+// (the 32-bit Windows build), RunEvent, which has every step inlined, keeps some values in
+// registers that the separate calls store as doubles, so there only the last bits of a
+// value must agree.
+bool Same(double a, double b) {
+#if FLT_EVAL_METHOD == 0
+  return a == b;
+#else
+  return std::abs(a - b) <= 1e-12 * (1 + std::abs(b));
+#endif
+}
+
 // RunEvent is the show's sequence of calls, nothing more: two models on the same draws,
 // one stepped as the show steps it and one by RunEvent, agree in every field after
 // every event, across episodes at random rates, and RunEvent says what it did.
@@ -430,7 +443,8 @@ TEST(RunEventTest, IsTheShowsSequenceOfCalls) {
   }
   long long events = 0, arrivalsIntoEmpty = 0, completionsOfEntry1 = 0;
   for (int episode = 0; episode < 400; ++episode) {
-    const double lambda = 0.01 + 9.99 * rates.Draw(), mu1 = 0.01 + 9.99 * rates.Draw(), mu2 = 0.01 + 9.99 * rates.Draw();
+    const double lambda = 0.01 + 9.99 * rates.Draw(), mu1 = 0.01 + 9.99 * rates.Draw(),
+                 mu2 = 0.01 + 9.99 * rates.Draw();
     stepped.ResetEpisode(lambda, mu1, mu2);
     run.ResetEpisode(lambda, mu1, mu2);
     while (stepped.SimTime < 40) {
@@ -457,16 +471,16 @@ TEST(RunEventTest, IsTheShowsSequenceOfCalls) {
       ++events;
       ASSERT_EQ(record.Kind, stepped.EventKind);
       ASSERT_EQ(record.Before, before);
-      ASSERT_EQ(record.W, w);
+      ASSERT_PRED2(Same, record.W, w);
       ASSERT_EQ(run.EventKind, stepped.EventKind);
-      ASSERT_EQ(run.Dt, stepped.Dt);
-      ASSERT_EQ(run.ArrivalClock, stepped.ArrivalClock);
-      ASSERT_EQ(run.Clock1, stepped.Clock1);
-      ASSERT_EQ(run.Clock2, stepped.Clock2);
-      ASSERT_EQ(run.SimTime, stepped.SimTime);
-      ASSERT_EQ(run.AreaL, stepped.AreaL);
-      ASSERT_EQ(run.MeanL, stepped.MeanL);
-      ASSERT_EQ(run.MeanW, stepped.MeanW);
+      ASSERT_PRED2(Same, run.Dt, stepped.Dt);
+      ASSERT_PRED2(Same, run.ArrivalClock, stepped.ArrivalClock);
+      ASSERT_PRED2(Same, run.Clock1, stepped.Clock1);
+      ASSERT_PRED2(Same, run.Clock2, stepped.Clock2);
+      ASSERT_PRED2(Same, run.SimTime, stepped.SimTime);
+      ASSERT_PRED2(Same, run.AreaL, stepped.AreaL);
+      ASSERT_PRED2(Same, run.MeanL, stepped.MeanL);
+      ASSERT_PRED2(Same, run.MeanW, stepped.MeanW);
       ASSERT_EQ(run.Count1, stepped.Count1);
       ASSERT_EQ(run.Count2, stepped.Count2);
       ASSERT_EQ(run.Completions, stepped.Completions);
@@ -474,7 +488,8 @@ TEST(RunEventTest, IsTheShowsSequenceOfCalls) {
       ASSERT_EQ(run.Server1Busy, stepped.Server1Busy);
       ASSERT_EQ(run.HeadServer, stepped.HeadServer);
       ASSERT_EQ(run.CustomerLetter, stepped.CustomerLetter);
-      ASSERT_EQ(run.CustomerTime, stepped.CustomerTime);
+      for (std::size_t k = 0; k < run.CustomerTime.size(); ++k)
+        ASSERT_PRED2(Same, run.CustomerTime[k], stepped.CustomerTime[k]);
     }
   }
   EXPECT_GT(events, 100000);
