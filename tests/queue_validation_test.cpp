@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "queuesim/MarkovChain.h"
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
+#include "queuesim/MarkovChain.h"
 
 namespace qs {
 namespace {

@@ -115,9 +115,12 @@ class Parser {
     }
 
     Options& o = result_.Parsed;
-    std::optional<double>* rate = name == "--lambda" ? &o.Lambda : name == "--mu1" ? &o.Mu1 : name == "--mu2" ? &o.Mu2 : nullptr;
-    const bool known = rate != nullptr || name == "--horizon" || name == "--episodes" || name == "--seed" ||
-                       name == "--max-events";
+    std::optional<double>* rate = name == "--lambda" ? &o.Lambda
+                                  : name == "--mu1"  ? &o.Mu1
+                                  : name == "--mu2"  ? &o.Mu2
+                                                     : nullptr;
+    const bool known =
+        rate != nullptr || name == "--horizon" || name == "--episodes" || name == "--seed" || name == "--max-events";
     if (!known) {
       Fail("unknown option " + Quoted(name) + " (see --help)");
       return i;
@@ -134,8 +137,7 @@ class Parser {
     if (!Once(name)) return i;
 
     if (rate != nullptr) {
-      *rate = Number(name, value, kMinRate, kMaxRate,
-                     "a rate from " + Shown(kMinRate) + " to " + Shown(kMaxRate));
+      *rate = Number(name, value, kMinRate, kMaxRate, "a rate from " + Shown(kMinRate) + " to " + Shown(kMaxRate));
     } else if (name == "--horizon") {
       o.Horizon = Number(name, value, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
                          "a finite length above 0");

@@ -14,9 +14,9 @@ namespace queuesim {
 // or a run takes too many events to say anything.
 constexpr double kMinRate = 1e-6;
 constexpr double kMaxRate = 1e6;
-constexpr std::uint64_t kMaxEpisodes = 1'000'000'000'000;     // 10^12
-constexpr std::uint64_t kMaxMaxEvents = 1'000'000'000'000;    // 10^12
-constexpr std::uint64_t kDefaultMaxEvents = 10'000'000'000;   // 10^10
+constexpr std::uint64_t kMaxEpisodes = 1'000'000'000'000;    // 10^12
+constexpr std::uint64_t kMaxMaxEvents = 1'000'000'000'000;   // 10^12
+constexpr std::uint64_t kDefaultMaxEvents = 10'000'000'000;  // 10^10
 constexpr double kSaverHorizon = 14;
 
 struct Options {

@@ -6,9 +6,9 @@
 // JSON, 1 otherwise with the reason on stderr.
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
-#include <initializer_list>
 #include <string>
 #include <utility>
 

@@ -20,11 +20,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -264,9 +264,8 @@ std::string Format(const char* format, ...) {
 }
 
 std::string TextOutput(const Settings& s, const Totals& t, const qs::MarkovChain& chain) {
-  std::string out = "queuesim: lambda " + Readable(s.Lambda) + ", mu1 " + Readable(s.Mu1) + ", mu2 " +
-                    Readable(s.Mu2) + ", capacity " + std::to_string(QueueModel::Capacity) + ", seed " +
-                    Whole(s.Seed) + "\n";
+  std::string out = "queuesim: lambda " + Readable(s.Lambda) + ", mu1 " + Readable(s.Mu1) + ", mu2 " + Readable(s.Mu2) +
+                    ", capacity " + std::to_string(QueueModel::Capacity) + ", seed " + Whole(s.Seed) + "\n";
   if (s.Episodes == 1) {
     out += "one episode of " + Readable(s.Horizon) + " time units\n";
   } else {
@@ -274,7 +273,8 @@ std::string TextOutput(const Settings& s, const Totals& t, const qs::MarkovChain
   }
   if (t.Ending != End::Complete) {
     out += "truncated: ";
-    out += t.Ending == End::MaxEvents ? "--max-events " + Whole(s.MaxEvents) + " reached" : std::string(StoppedBy(t.Ending));
+    out += t.Ending == End::MaxEvents ? "--max-events " + Whole(s.MaxEvents) + " reached"
+                                      : std::string(StoppedBy(t.Ending));
     out += " after " + Whole(t.Events) + " events, " + Whole(t.EpisodesRun) + " episode(s) run, the last cut short\n";
   }
   out += '\n';
