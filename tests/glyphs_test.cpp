@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "startup/Form2Table.h"
 #include "surface/FrameBuffer.h"
 #include "surface/Surface.h"
 #include "surface/TextForm.h"
@@ -160,6 +161,26 @@ TEST_P(FieldWidthTest, EveryFieldEndsBeforeTheNextFieldsX) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpis, FieldWidthTest, ::testing::Values(96, 144, 288));
+
+// The settings dialog's credit, Label3, fits its label on one line at the
+// dialog's default text sizes (9 to 11 points), with room to spare for a
+// toolkit's own rounding.
+TEST(DialogCredit, Label3FitsItsLabelOnOneLine) {
+  const ControlSpec* label3 = nullptr;
+  for (const ControlSpec& c : Form2Table().Controls)
+    if (c.Name == "Label3") label3 = &c;
+  ASSERT_NE(label3, nullptr);
+  FreeTypeGlyphs glyphs;
+  for (const int dpi : {96, 144})
+    for (const int points : {9, 10, 11}) {
+      Coverage run;
+      glyphs.Render(label3->Caption, points, dpi, run);
+      const double width = (run.Left + run.Width) * 96.0 / dpi;
+      EXPECT_LE(width, label3->Width - 8) << points << " pt at " << dpi << " dpi";
+      std::printf("Label3 \"%s\" at %d pt, %d dpi: %.1f of %d logical pixels\n", std::string(label3->Caption).c_str(),
+                  points, dpi, width, label3->Width);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Dpis, GlyphFitTest, ::testing::Values(96, 120, 144, 192, 288));
 
