@@ -144,8 +144,10 @@ int main(int argc, char** argv) {
           failed = true;
           return false;
         }
-        std::printf("event %d episode %d event-in-episode %d origin %g,%d %s%s: %s\n", m.Event, m.Episode,
-                    m.EventInEpisode, static_cast<double>(show.Show().OriginX()), show.Show().OriginY(),
+        const qs::QueueModel& model = show.Show().Model();
+        std::printf("event %d episode %d event-in-episode %d time %g in-system %d origin %g,%d %s%s: %s\n", m.Event,
+                    m.Episode, m.EventInEpisode, model.SimTime, model.InSystem,
+                    static_cast<double>(show.Show().OriginX()), show.Show().OriginY(),
                     m.Kind == qs::QueueModel::Arrival        ? "arrival"
                     : m.Kind == qs::QueueModel::CompletionAt1 ? "completion-1"
                                                               : "completion-2",
