@@ -65,8 +65,9 @@ TEST_P(GlyphFitTest, EveryCapitalAt25PointsStaysInsideItsEraseBox) {
       const DeviceRect ink = InkOf(buffer);
       ASSERT_FALSE(ink.Empty()) << letter;
       // The box that erases it, less the column that the box of the step before
-      // takes away right after it is drawn.
-      const DeviceRect allowed = DeviceBox(buffer, x + 1, 30, x + 30, 60);
+      // takes away right after it is drawn, and less its last column, which a
+      // walk-off's first box clears beside a server's cell.
+      const DeviceRect allowed = DeviceBox(buffer, x + 1, 30, x + 29, 60);
       EXPECT_TRUE(Inside(ink, allowed)) << letter << " at " << dpi << " dpi, x " << x << ": ink " << Show(ink)
                                         << " allowed " << Show(allowed);
       // A letter uses its cell: no shrinking to a dot.
