@@ -160,12 +160,23 @@ INSTANTIATE_TEST_SUITE_P(Dpis, FrameBufferScaleTest,
                                            ScaleCase{288, {1, 2}, {3, 6, 6, 9}},
                                            ScaleCase{72, {3, 5}, {2, 3, 3, 4}}));
 
+TEST(FrameBuffer, LogicalOfFindsTheLogicalPixelThatHoldsADevicePixel) {
+  for (const int dpi : {41, 72, 96, 120, 144, 192, 288}) {
+    const FrameBuffer buffer(10, 10, dpi);
+    for (int d = -20; d < 200; ++d) {
+      const int l = buffer.LogicalOf(d);
+      EXPECT_LE(buffer.Device(l), d) << dpi << " dpi, device " << d;
+      EXPECT_GT(buffer.Device(l + 1), d) << dpi << " dpi, device " << d;
+    }
+  }
+}
+
 TEST(FrameBuffer, LogicalSizeCountsEveryLogicalPixelThatStartsInside) {
   EXPECT_EQ(FrameBuffer(1920, 1080, 96).LogicalWidth(), 1920);
   EXPECT_EQ(FrameBuffer(2880, 1620, 144).LogicalWidth(), 1920);
   EXPECT_EQ(FrameBuffer(2880, 1620, 144).LogicalHeight(), 1080);
   EXPECT_EQ(FrameBuffer(3840, 2160, 192).LogicalHeight(), 1080);
-  EXPECT_EQ(FrameBuffer(300, 200, 41).LogicalWidth(), 701);
+  EXPECT_EQ(FrameBuffer(300, 200, 41).LogicalWidth(), 703);
 }
 
 TEST(FrameBuffer, BlendMixesCoverageOverWhatIsThereAndCutsAtTheEdges) {

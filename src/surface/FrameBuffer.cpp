@@ -47,8 +47,11 @@ int FrameBuffer::Device(long long logical) const {
   return static_cast<int>(std::clamp(FloorDiv(logical * dpi_, kBaseDpi), -kFarAway, kFarAway));
 }
 
+// The logical pixel l with Device(l) <= device < Device(l + 1): the last l whose
+// first device pixel is not past it, ceil((device + 1) * 96 / dpi) - 1.
 int FrameBuffer::LogicalOf(long long device) const {
-  return static_cast<int>(std::clamp(FloorDiv(device * kBaseDpi, dpi_), -kFarAway, kFarAway));
+  const long long l = -FloorDiv(-(device + 1) * kBaseDpi, dpi_) - 1;
+  return static_cast<int>(std::clamp(l, -kFarAway, kFarAway));
 }
 
 DeviceRect FrameBuffer::DeviceSpan(int x0, int y0, int x1, int y1) const {
