@@ -9,7 +9,8 @@ add_test(NAME win32_build_without_wine
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/nowine-build-test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/nowine)
 set_tests_properties(win32_build_without_wine PROPERTIES TIMEOUT 400)
 
-find_program(QS_WINE wine)
+# Wine is the one on PATH (or the one QS_WINE names).
+find_program(QS_WINE wine NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH NO_CMAKE_SYSTEM_PATH)
 if(NOT QS_WINE)
   message(STATUS "Wine not found: the Windows programs build; their tests need Wine and are left out")
   if(QS_EARLIER_TESTS)
