@@ -5,7 +5,8 @@
 #   scripts/setup.sh          what building and running the Linux saver needs
 #   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, xdotool,
 #                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font,
-#                             Xephyr for a display of two monitors)
+#                             Xephyr and 32-bit Xinerama for a display of
+#                             two monitors)
 set -euo pipefail
 
 want_tests=0
@@ -18,7 +19,7 @@ esac
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev libcli11-dev)
 test_packages=(xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
-  g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei xserver-xephyr)
+  g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei xserver-xephyr)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

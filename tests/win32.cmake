@@ -52,18 +52,19 @@ add_executable(wininfo ${CMAKE_CURRENT_LIST_DIR}/win32/wininfo.cpp)
 target_link_options(wininfo PRIVATE -municode)
 add_executable(ssactive ${CMAKE_CURRENT_LIST_DIR}/win32/ssactive.cpp)
 add_executable(scenecheck ${CMAKE_CURRENT_LIST_DIR}/win32/scenecheck.cpp)
+add_executable(monitors ${CMAKE_CURRENT_LIST_DIR}/win32/monitors.cpp)
 # The saver built for the tests and the benchmark: it reports each episode and
 # takes a seed (the product does neither).
 add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp)
 target_link_libraries(saverprobe PRIVATE qs_win32 qs_win32_resources)
-foreach(helper wininfo ssactive scenecheck saverprobe)
+foreach(helper wininfo ssactive scenecheck monitors saverprobe)
   target_link_libraries(${helper} PRIVATE qs_warnings)
   target_compile_definitions(${helper} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
   add_dependencies(${helper} qs_wineprefix)
 endforeach()
 
 # The scripts share one display, one at a time.
-set(QS_SCR_TESTS preview saver stop switch password settings hidpi)
+set(QS_SCR_TESTS preview saver stop switch password settings hidpi monitors)
 add_test(NAME win32_display_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh start ${CMAKE_BINARY_DIR})
 add_test(NAME win32_display_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh stop ${CMAKE_BINARY_DIR})
 set_tests_properties(win32_display_start PROPERTIES FIXTURES_SETUP win32_display)

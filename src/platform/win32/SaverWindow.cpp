@@ -161,6 +161,11 @@ bool SaverWindow::GetScreenSaveActive() {
 void SaverWindow::SetScreenSaveActive(bool active) {
   // fWinIni 0: the session's switch changes, the user profile is not written.
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, kEmptyAnsi, 0);
+  // Under Wine the switch is the X server's screen saver, set by a request that
+  // waits in the connection's buffer until the thread next looks for messages; a
+  // process that ends first (after a click, say) loses it. Looking once sends it.
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 void SaverWindow::ShowCursor(bool visible) { ::ShowCursor(visible ? TRUE : FALSE); }
