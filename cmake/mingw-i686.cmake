@@ -1,7 +1,8 @@
 # Cross-builds the Windows program for 32-bit Windows with Debian's MinGW-w64
 # (g++-mingw-w64-i686). The POSIX thread model is used: with -static its runtime
 # (winpthread included) is linked into each program, so nothing needs a MinGW DLL.
-# Programs built here run under Wine, which CTest uses as the emulator.
+# Building needs nothing else; the tests, when built, run under Wine (see
+# tests/win32.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -18,8 +19,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every program, test programs included, carries its C and C++ runtime inside.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# Windows programs run under Wine here: quiet, headless, in a prefix of the build
-# tree (see wine-run.sh).
-find_program(QS_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)

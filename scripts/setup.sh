@@ -4,7 +4,9 @@
 #
 #   scripts/setup.sh          what building and running the Linux saver needs
 #   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, xdotool,
-#                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font)
+#                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font,
+#                             Xephyr and 32-bit Xinerama for a display of
+#                             two monitors)
 set -euo pipefail
 
 want_tests=0
@@ -17,8 +19,8 @@ esac
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libfreetype-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev libcli11-dev)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick procps time
-  g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei)
+test_packages=(xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
+  g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei xserver-xephyr)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

@@ -1,6 +1,34 @@
 # Tests of the Windows program, run under Wine: the backend's unit tests, and the
 # built QueueSaver.scr driven on an Xvfb display through small helper programs.
 
+# The build needs no Wine: configuring and building the program with Wine out of
+# PATH (this test needs none itself).
+get_property(QS_EARLIER_TESTS DIRECTORY PROPERTY TESTS)
+get_property(QS_EARLIER_TARGETS DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+add_test(NAME win32_build_without_wine
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/nowine-build-test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/nowine)
+set_tests_properties(win32_build_without_wine PROPERTIES TIMEOUT 400)
+
+# Wine is the one on PATH (or the one QS_WINE names).
+find_program(QS_WINE wine NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH NO_CMAKE_SYSTEM_PATH)
+if(NOT QS_WINE)
+  message(STATUS "Wine not found: the Windows programs build; their tests need Wine and are left out")
+  if(QS_EARLIER_TESTS)
+    set_tests_properties(${QS_EARLIER_TESTS} PROPERTIES DISABLED TRUE)
+  endif()
+  return()
+endif()
+# Windows programs run under Wine here: quiet, headless, in a prefix of the build
+# tree (see wine-run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)
+# The suites of the other areas, made before this file was read, run there too.
+foreach(target ${QS_EARLIER_TARGETS})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+endforeach()
+
 # The build tree's Wine prefixes (a headless one for the unit tests, one for the
 # test display), made before any test program is built: test discovery already
 # runs them under Wine.
@@ -24,14 +52,19 @@ add_executable(wininfo ${CMAKE_CURRENT_LIST_DIR}/win32/wininfo.cpp)
 target_link_options(wininfo PRIVATE -municode)
 add_executable(ssactive ${CMAKE_CURRENT_LIST_DIR}/win32/ssactive.cpp)
 add_executable(scenecheck ${CMAKE_CURRENT_LIST_DIR}/win32/scenecheck.cpp)
-foreach(helper wininfo ssactive scenecheck)
+add_executable(monitors ${CMAKE_CURRENT_LIST_DIR}/win32/monitors.cpp)
+# The saver built for the tests and the benchmark: it reports each episode and
+# takes a seed (the product does neither).
+add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp)
+target_link_libraries(saverprobe PRIVATE qs_win32 qs_win32_resources)
+foreach(helper wininfo ssactive scenecheck monitors saverprobe)
   target_link_libraries(${helper} PRIVATE qs_warnings)
   target_compile_definitions(${helper} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
   add_dependencies(${helper} qs_wineprefix)
 endforeach()
 
 # The scripts share one display, one at a time.
-set(QS_SCR_TESTS preview saver stop switch password settings hidpi)
+set(QS_SCR_TESTS preview saver stop switch password settings hidpi monitors)
 add_test(NAME win32_display_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh start ${CMAKE_BINARY_DIR})
 add_test(NAME win32_display_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh stop ${CMAKE_BINARY_DIR})
 set_tests_properties(win32_display_start PROPERTIES FIXTURES_SETUP win32_display)

@@ -15,19 +15,37 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display (1280 x 800, 24 bits) and exports DISPLAY; its
-# pid goes to $1/pid and its display to $1/display.
+# Starts Xvfb on a free display (1280 x 800 or the size $2, 24 bits) and exports
+# DISPLAY; its pid goes to $1/pid and its display to $1/display.
 start_xvfb() {
   local dir="$1"
   mkdir -p "$dir"
   rm -f "$dir/display" "$dir/pid"
-  setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 "${2:-1280x800}x24" -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>&1 &
   echo $! >"$dir/pid"
   for _ in $(seq 100); do
     [ -s "$dir/display" ] && break
     sleep 0.1
   done
   [ -s "$dir/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$dir/display")"
+}
+
+# Starts Xephyr on the current display, on a free display of its own, with the
+# X server arguments given after $1 (screens, extensions), and exports DISPLAY;
+# its pid goes to $1/pid and its display to $1/display.
+start_xephyr() {
+  local dir="$1"
+  shift
+  mkdir -p "$dir"
+  rm -f "$dir/display" "$dir/pid"
+  setsid Xephyr -displayfd 3 "$@" -nolisten tcp -noreset 3>"$dir/display" </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/pid"
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || fail "Xephyr did not start"
   export DISPLAY=":$(head -n1 "$dir/display")"
 }
 

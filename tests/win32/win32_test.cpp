@@ -1,6 +1,7 @@
 // Unit tests of the Windows backend, run under Wine: the command line's argument
-// part and its way to the dispatch, the UTF-8 / UTF-16 conversions, and the GDI
-// surface's mapping of logical to device pixels at a high DPI.
+// part and its way to the dispatch, the UTF-8 / UTF-16 conversions, GDI's glyphs
+// on the core's frame buffer at several scales, and the scene's scale on a small
+// monitor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "GdiSurface.h"
+#include "GdiGlyphs.h"
+#include "SaverWindow.h"
 #include "Text.h"
 #include "resource.h"
+#include "surface/FrameBuffer.h"
+#include "surface/Surface.h"
 #include "startup/Dispatch.h"
 
 namespace qs::win32 {
@@ -62,147 +66,134 @@ TEST(Text, ConvertsBetweenUtf8AndUtf16) {
   EXPECT_EQ(Utf16Of(""), L"");
 }
 
-// A surface at 144 DPI: logical pixel x covers device pixels [floor(1.5 x), floor(1.5 (x + 1))).
-class GdiSurfaceAt144 : public ::testing::Test {
- protected:
-  GdiSurface surface{nullptr, 1920, 1200, 144};
-  static constexpr Rgb kWarm = RGB(255, 210, 150);
+// The backend's glyphs on the core's frame buffer at a scale, as the saver draws.
+struct Canvas {
+  Canvas(int logicalWidth, int logicalHeight, int dpi)
+      : buffer(logicalWidth * dpi / 96, logicalHeight * dpi / 96, dpi), surface(buffer, glyphs) {}
+  // Prints a run at a logical position, in a size.
+  void Print(int x, int y, int points, std::string_view text) {
+    surface.SetFontSize(points);
+    surface.DrawLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x), static_cast<float>(y));
+    surface.PrintItems({text});
+  }
+  // The logical pixels that hold ink, as a box of inclusive edges; right < left when none.
+  struct Box {
+    int left, top, right, bottom;
+  };
+  [[nodiscard]] Box Ink() const {
+    Box box{1 << 20, 1 << 20, -1, -1};
+    for (int y = 0; y < buffer.DeviceHeight(); ++y) {
+      for (int x = 0; x < buffer.DeviceWidth(); ++x) {
+        if (buffer.DeviceAt(x, y) == kBlack) continue;
+        box = Box{std::min(box.left, Logical(x)), std::min(box.top, Logical(y)), std::max(box.right, Logical(x)),
+                  std::max(box.bottom, Logical(y))};
+      }
+    }
+    return box;
+  }
+  // The logical pixel v whose device pixels [floor(v s), floor((v + 1) s)) hold d.
+  [[nodiscard]] int Logical(int d) const {
+    const int dpi = buffer.Dpi();
+    return ((d + 1) * 96 + dpi - 1) / dpi - 1;
+  }
+  FrameBuffer buffer;
+  GdiGlyphs glyphs;
+  Surface surface;
 };
 
-TEST_F(GdiSurfaceAt144, HasTheLogicalSizeOfTheScreen) {
-  EXPECT_EQ(surface.LogicalWidth(), 1280);
-  EXPECT_EQ(surface.LogicalHeight(), 800);
-  EXPECT_FLOAT_EQ(surface.ToLogical(3), 2.0f);
-  EXPECT_FLOAT_EQ(surface.ToLogical(1919), 1279.3334f);
-}
-
-TEST_F(GdiSurfaceAt144, BoxesAndLinesCoverWholeDevicePixelsAndMarkThemDirty) {
-  surface.FillBox(1, 1, 2, 2, kWarm);  // device 1..3 in x and y
-  EXPECT_EQ(surface.DevicePixel(0, 0), kBlack);
-  EXPECT_EQ(surface.DevicePixel(1, 1), kWarm);
-  EXPECT_EQ(surface.DevicePixel(3, 3), kWarm);
-  EXPECT_EQ(surface.DevicePixel(4, 3), kBlack);
-  EXPECT_EQ(surface.DevicePixel(3, 4), kBlack);
-  RECT dirty = surface.Dirty();
-  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}), (std::vector<LONG>{1, 1, 4, 4}));
-
-  // Logical row 10 is one device row (15), row 11 two (16, 17); both end points drawn.
-  surface.DrawLine(30, 10, 700, 10, kCyan);
-  surface.DrawLine(30, 11, 700, 11, kWarm);
-  EXPECT_EQ(surface.DevicePixel(44, 15), kBlack);
-  EXPECT_EQ(surface.DevicePixel(45, 15), kCyan);
-  EXPECT_EQ(surface.DevicePixel(1050, 15), kCyan);  // logical 700 is device 1050 alone
-  EXPECT_EQ(surface.DevicePixel(1051, 15), kBlack);
-  EXPECT_EQ(surface.DevicePixel(45, 16), kWarm);
-  EXPECT_EQ(surface.DevicePixel(45, 17), kWarm);
-  EXPECT_EQ(surface.DevicePixel(45, 18), kBlack);
-  dirty = surface.Dirty();
-  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}), (std::vector<LONG>{1, 1, 1051, 18}));
-}
-
-TEST_F(GdiSurfaceAt144, DiagonalLinesStepThroughLogicalPixels) {
-  surface.DrawLine(0, 0, 2, 2, kWarm);  // logical (0,0), (1,1), (2,2)
-  EXPECT_EQ(surface.DevicePixel(0, 0), kWarm);
-  EXPECT_EQ(surface.DevicePixel(2, 2), kWarm);
-  EXPECT_EQ(surface.DevicePixel(3, 3), kWarm);
-  EXPECT_EQ(surface.DevicePixel(2, 0), kBlack);
-  EXPECT_EQ(surface.DevicePixel(0, 2), kBlack);
-}
-
-TEST_F(GdiSurfaceAt144, DrawingOffTheEdgesIsClipped) {
-  surface.FillBox(-100, -100, 0, 0, kWarm);
-  surface.FillBox(1279, 799, 5000, 5000, kWarm);
-  surface.DrawLine(-50000, 5, 50000, 5, kCyan);
-  EXPECT_EQ(surface.DevicePixel(0, 0), kWarm);
-  EXPECT_EQ(surface.DevicePixel(1, 1), kBlack);
-  EXPECT_EQ(surface.DevicePixel(1919, 1199), kWarm);
-  EXPECT_EQ(surface.DevicePixel(1918, 1198), kWarm);  // logical 1279 starts at device 1918
-  EXPECT_EQ(surface.DevicePixel(1917, 1198), kBlack);
-  EXPECT_EQ(surface.DevicePixel(0, 7), kCyan);
-  EXPECT_EQ(surface.DevicePixel(1919, 7), kCyan);
-  const RECT dirty = surface.Dirty();
-  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}),
-            (std::vector<LONG>{0, 0, 1920, 1200}));
-}
-
-TEST_F(GdiSurfaceAt144, TextIsDrawnAtTheDevicePositionAtItsSizeInTheForeColour) {
-  surface.SetForeColour(kWarm);
-  surface.SetFontSize(25);
-  surface.DrawLine(100, 100, 100, 100);  // places the text; draws nothing
-  EXPECT_EQ(surface.Dirty().right, 0);
-  surface.PrintItems({std::string_view("W")});
-  const RECT dirty = surface.Dirty();
-  EXPECT_LE(dirty.top, 150);
-  EXPECT_GE(dirty.bottom - dirty.top, 50);  // 25 points at 144 DPI
+TEST(GdiGlyphs, TextHangsFromItsPositionInTheForeColourAndMarksItsInkDirty) {
+  constexpr Rgb kWarm = RGB(255, 210, 150);
+  Canvas canvas(1280, 800, 144);
+  canvas.buffer.TakeDirty();
+  canvas.surface.SetForeColour(kWarm);
+  canvas.Print(100, 100, 25, "W");
+  const DeviceRect dirty = canvas.buffer.TakeDirty();
   int lit = 0, warm = 0;
-  RECT ink{1920, 1200, -1, -1};
-  for (int y = 0; y < 1200; ++y) {
-    for (int x = 0; x < 1920; ++x) {
-      const Rgb p = surface.DevicePixel(x, y);
+  for (int y = 0; y < canvas.buffer.DeviceHeight(); ++y) {
+    for (int x = 0; x < canvas.buffer.DeviceWidth(); ++x) {
+      const Rgb p = canvas.buffer.DeviceAt(x, y);
       if (p == kBlack) continue;
       ++lit;
       if (p == kWarm) ++warm;
       EXPECT_LE(p.g, kWarm.g);
-      EXPECT_TRUE(x >= dirty.left && x < dirty.right && y >= dirty.top && y < dirty.bottom) << x << "," << y;
-      ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x),
-                 std::max<LONG>(ink.bottom, y)};
+      EXPECT_TRUE(x >= dirty.Left && x < dirty.Right && y >= dirty.Top && y < dirty.Bottom) << x << "," << y;
     }
   }
-  // A capital W hanging from device (150, 150): its ink begins at that corner (the
-  // antialiased edge may reach a pixel above) and is about a cap height (two thirds
-  // of 50 device pixels) tall.
-  EXPECT_GE(ink.left, 149);
-  EXPECT_LT(ink.left, 160);
-  EXPECT_GE(ink.top, 149);
-  EXPECT_LE(ink.top, 154);
-  EXPECT_GE(ink.bottom - ink.top, 28);
-  EXPECT_LT(ink.bottom - ink.top, 50);
+  // A capital W hanging from logical (100, 100): its ink starts in the column
+  // after the position, on the position's row (the round capitals' overshoot may
+  // put it a device pixel higher than W's), and is about a cap height tall.
+  const Canvas::Box ink = canvas.Ink();
+  EXPECT_EQ(ink.left, 101);
+  EXPECT_GE(ink.top, 100);
+  EXPECT_LE(ink.top, 101);
+  EXPECT_GE(ink.bottom - ink.top, 18);
+  EXPECT_LE(ink.bottom - ink.top, 30);
   EXPECT_GT(lit, 100);
   EXPECT_GT(warm, 20);  // the strokes' insides, the edges being antialiased
 }
 
-// The logical rows, first and last, that a run of capitals inks when printed at
-// (10, 30) at 25 points.
-std::pair<int, int> InkedRows(UINT dpi) {
-  const int scale = static_cast<int>(dpi);
-  GdiSurface surface{nullptr, 400 * scale / 96, 200 * scale / 96, dpi};
-  surface.SetFontSize(25);
-  surface.DrawLine(10, 30, 10, 30);
-  surface.PrintItems({std::string_view("AHMXZ")});
-  int highest = -1, lowest = -1;
-  for (int y = 0; y < 200 * scale / 96; ++y) {
-    for (int x = 0; x < 400 * scale / 96; ++x) {
-      if (surface.DevicePixel(x, y) == kBlack) continue;
-      if (highest < 0) highest = y;
-      lowest = y;
+TEST(GdiGlyphs, EveryCapitalKeepsItsInkInsideItsEraseBoxAtEveryScale) {
+  // A letter at (x, y) is erased by the box (x, y)-(x + 30, y + 30); while it
+  // walks, the box of the step before takes column x away. So every capital's ink
+  // lies in columns x + 1 .. x + 30 and rows y .. y + 30, and fills most of them.
+  for (int dpi : {96, 120, 144, 168, 192, 240, 288}) {
+    for (int x : {40, 41}) {  // even and odd positions round differently at a fractional scale
+      for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        SCOPED_TRACE(::testing::Message() << "dpi " << dpi << ", x " << x << ", " << letter);
+        Canvas canvas(120, 100, dpi);
+        canvas.Print(x, 30, 25, std::string_view(&letter, 1));
+        const Canvas::Box ink = canvas.Ink();
+        EXPECT_GE(ink.left, x + 1);
+        EXPECT_LE(ink.right, x + 30);
+        EXPECT_GE(ink.top, 30);
+        EXPECT_LE(ink.bottom, 60);
+        EXPECT_GE(ink.bottom - ink.top, 17);  // still a capital of the cell's size
+      }
     }
   }
-  // The logical row r whose device rows [floor(r s), floor((r + 1) s)) hold a device row.
-  const auto logical = [scale](int device) { return ((device + 1) * 96 + scale - 1) / scale - 1; };
-  return {logical(highest), logical(lowest)};
 }
 
-TEST(GdiSurfaceText, CapitalsStayInsideTheirRowsEraseBoxAtEveryDpi) {
-  // A walking letter hangs from the queue row's top (y 30) and is erased with the
-  // box (x, 30)-(x + 30, 60): at no DPI may its capitals reach outside those rows,
-  // and they fill most of them.
-  for (UINT dpi = 96; dpi <= 288; dpi += 4) {
-    SCOPED_TRACE(dpi);
-    const auto [first, last] = InkedRows(dpi);
-    EXPECT_GE(first, 30);
-    EXPECT_LE(first, 33);
-    EXPECT_LE(last, 60);
-    EXPECT_GE(last, 50);
+TEST(GdiGlyphs, SmallTextStaysInsideTheBandsThatEraseIt) {
+  // The status line is erased by rows 100..117 from x 0, each counter by its
+  // 15 rows from x 590: digits, signs and brackets keep to them.
+  struct Band {
+    int x, y, top, bottom, left;
+    std::string_view text;
+  };
+  const std::vector<Band> bands = {
+      {1, 102, 100, 117, 0, "time=0123456789.-+e"},
+      {161, 102, 100, 117, 160, "E[L]=()[]{}|/,;_"},
+      {321, 102, 100, 117, 320, "W=0.000123457 E[W]=1e+06"},
+      {591, 31, 31, 45, 590, "Count1=0123456789"},
+      {591, 46, 46, 60, 590, "Count2=9876543210"},
+  };
+  for (int dpi : {96, 144, 288}) {
+    for (const Band& band : bands) {
+      SCOPED_TRACE(::testing::Message() << "dpi " << dpi << ", " << band.text);
+      Canvas canvas(800, 200, dpi);
+      canvas.Print(band.x, band.y, 10, band.text);
+      const Canvas::Box ink = canvas.Ink();
+      EXPECT_GE(ink.left, band.left);
+      EXPECT_GE(ink.top, band.top);
+      EXPECT_LE(ink.bottom, band.bottom);
+      EXPECT_GE(ink.bottom - ink.top, 6);
+    }
   }
 }
 
-TEST_F(GdiSurfaceAt144, ClearingBlackensEverythingAndMarksAllDirty) {
-  surface.FillBox(10, 10, 20, 20, kWarm);
-  surface.ClearSurface();
-  EXPECT_EQ(surface.DevicePixel(20, 20), kBlack);
-  const RECT dirty = surface.Dirty();
-  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}),
-            (std::vector<LONG>{0, 0, 1920, 1200}));
+TEST(SceneDpi, IsTheMonitorsUnlessTheSceneWouldNotFit) {
+  struct Case {
+    int width, height, dpi, scene;
+  };
+  const std::vector<Case> cases = {
+      {1920, 1080, 96, 96}, {1920, 1080, 144, 144}, {3840, 2160, 288, 288}, {731, 320, 96, 96},
+      {730, 320, 96, 95},   {640, 480, 96, 84},     {800, 600, 144, 105},   {1280, 200, 96, 60},
+      {1, 1, 96, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
+    EXPECT_EQ(SceneDpi(c.width, c.height, c.dpi), c.scene);
+  }
 }
 
 // The built QueueSaver.scr's resources, read as the screen saver settings and the

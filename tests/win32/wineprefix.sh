@@ -8,7 +8,9 @@
 #                       without a window manager, and UI fonts linked to a CJK
 #                       font so that Japanese text has glyphs (as Windows links
 #                       its UI fonts to its Japanese fonts);
-#   wineprefix-144      the same with the display at 144 DPI (150 %).
+#   wineprefix-144      the same with the display at 144 DPI (150 %);
+#   wineprefix-dual     the same for a display of two monitors (Xephyr's two
+#                       screens joined by Xinerama).
 # The others are copies of the first whose system folder (nine tenths of it, and
 # only read by Wine) is hard-linked, so they cost little space.
 #
@@ -40,6 +42,10 @@ done
 # With no window manager to answer, Wine places and withdraws its windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
   fail "could not set Wine's X11 driver"
+wineserver -w
+
+export WINEPREFIX="$QS_BUILD/wineprefix-dual"
+copy_prefix "$QS_BUILD/wineprefix-display"
 wineserver -w
 
 export WINEPREFIX="$QS_BUILD/wineprefix-144"

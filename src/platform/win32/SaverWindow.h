@@ -1,58 +1,122 @@
-// SaverWindow: Form1's window on Win32, and the host that the show runs on.
+// SaverWindow: Form1's windows on Win32, and the host that the show runs on.
 //
-// A borderless, topmost window without a taskbar entry covering the primary
-// monitor, drawn through a GdiSurface at the monitor's DPI. Its input reaches
-// Form1's handlers; the host's pacing waits on a waitable timer while dispatching
-// the window's messages, and puts what the show drew on the screen before it waits.
+// One borderless, topmost window without a taskbar entry per monitor, each at its
+// monitor's place and size in device pixels; all black but the primary one, which
+// shows the core's frame buffer: a DIB section at the primary monitor's DPI that
+// the buffer draws into and that a present copies, one rectangle, to the window.
+// Input on any of them reaches Form1's handlers. The event wait sleeps on a
+// waitable timer while it dispatches the windows' messages.
+//
+// The show stops as the system's own savers do: on input, on losing activation,
+// on the session locking or disconnecting, on WM_CLOSE and at the session's end,
+// always through Form1's end sequence. A display change lays the windows out
+// again and holds the show's clock for the time it took, so the show neither
+// rushes nor skips.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
-#include "GdiSurface.h"
+#include "Dib.h"
+#include "GdiGlyphs.h"
 #include "Win.h"
 #include "queue/Uniform.h"
+#include "saver/Clock.h"
 #include "saver/Form1.h"
 #include "saver/Host.h"
+#include "surface/FrameBuffer.h"
+#include "surface/Surface.h"
 
 namespace qs::win32 {
 
+// The show's clock: the steady clock, less the time the host held it (display
+// changes). A fixed seed makes a run repeatable (the test and benchmark build).
+class ShowClock final : public Clock {
+ public:
+  explicit ShowClock(std::optional<std::uint64_t> seed = std::nullopt) : seed_(seed) {}
+  std::int64_t NowNs() override { return steady_.NowNs() - held_; }
+  std::uint64_t Seed() override { return seed_ ? *seed_ : steady_.Seed(); }
+  void Hold(std::int64_t ns) { held_ += ns; }
+
+ private:
+  SteadyClock steady_;
+  std::optional<std::uint64_t> seed_;
+  std::int64_t held_ = 0;
+};
+
+// The scale of the scene's display: the monitor's, or lower when the monitor is
+// too small for the whole scene (731 x 320 logical pixels, the exit lane's clear
+// included), so that the scene shows whole, scaled down.
+int SceneDpi(int deviceWidth, int deviceHeight, int monitorDpi);
+
+// A monitor: its place in device pixels of the virtual screen and its DPI.
+struct Monitor {
+  RECT Area{};
+  int Dpi = 96;
+  bool Primary = false;
+};
+// The system's monitors, the primary first (one of the primary screen's size
+// when the system lists none).
+std::vector<Monitor> Monitors();
+
 class SaverWindow final : public Host {
  public:
-  explicit SaverWindow(HINSTANCE instance);
+  SaverWindow(HINSTANCE instance, ShowClock& clock);
   ~SaverWindow() override;
   SaverWindow(const SaverWindow&) = delete;
   SaverWindow& operator=(const SaverWindow&) = delete;
 
-  // Creates the window and runs the show until it ends; the program's exit status.
-  int Run();
+  // Creates the windows and runs the show until it ends; the program's exit
+  // status. The observer (benchmarks and tests only) hears of every episode.
+  int Run(ShowObserver* observer = nullptr);
 
   bool GetScreenSaveActive() override;
   void SetScreenSaveActive(bool active) override;
   void ShowCursor(bool visible) override;
-  ScreenSize ScreenPixels() override;
+  void ShowWindow(bool visible) override;
+  std::vector<Display> Displays() override;
+  void Present(const DeviceRect& area) override;
+  void WaitEvents(std::int64_t deadlineNs) override;
   void EndProgram() override { ended_ = true; }
-  std::uint64_t ClockSeed() override;
-  std::int64_t NowNs() override;
-  void DispatchEvents(std::int64_t deadlineNs) override;
-  void EpisodeTimed(std::int64_t scheduledNs, std::int64_t wallNs) override;
+
+  // Ends the show as input does, through its end sequence: a request from the
+  // system to go away, or the end of a test run.
+  void Stop();
 
  private:
+  struct Cover {
+    HWND window = nullptr;
+    Monitor monitor;
+  };
+
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Dispatches every message waiting in the queue; false when there was none.
   bool DispatchPending();
-  // A request from the system to go away stops the show as input does.
-  void RequestStop();
+  // Puts a window on every monitor and the frame buffer on the primary's; the
+  // buffer is made afresh (black, wholly dirty) only when its size or scale changes.
+  bool Layout();
+  HWND CreateCover();
+  [[nodiscard]] bool IsPrimary(HWND window) const { return !covers_.empty() && covers_.front().window == window; }
 
   HINSTANCE instance_;
-  HWND window_ = nullptr;
+  ShowClock& clock_;
   HANDLE timer_ = nullptr;
   bool finerTicks_ = false;  // timeBeginPeriod(1) is in force
-  LARGE_INTEGER frequency_{};
   bool ended_ = false;
+  bool visible_ = false;
+  bool activated_ = false;      // the saver has been the active application
+  bool layoutPending_ = false;  // the displays changed: lay the windows out again
+  bool inLayout_ = false;
+  bool sessionNotices_ = false;  // registered for session changes
+  std::vector<Cover> covers_;   // the primary monitor's first
+  Dib dib_;
+  FrameBuffer buffer_;
+  GdiGlyphs glyphs_;
+  Surface surface_{buffer_, glyphs_};
   EngineUniform uniform_;
-  std::unique_ptr<GdiSurface> surface_;
   std::unique_ptr<Form1> form_;
 };
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 #undef RGB
 
-#include "surface/Surface.h"
+#include "surface/FrameBuffer.h"
 
 namespace qs::win32 {
 

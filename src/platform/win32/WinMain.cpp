@@ -30,7 +30,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     case Action::EndAtOnce:
       return 0;
     case Action::Saver: {
-      SaverWindow saver(instance);
+      ShowClock clock;
+      SaverWindow saver(instance, clock);
       return saver.Run();
     }
   }
