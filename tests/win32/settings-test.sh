@@ -13,7 +13,7 @@ trap 'end_job "${dialog:-0}"; rm -rf "$work"' EXIT
 cat >"$work/expected" <<'TABLE'
 child|Static|Ｍ／Ｍ／２待ち行列|56,8,185,49
 child|Static|設定はありません。|104,88,169,25
-child|Static|Queue Saver contributors|144,136,121,33
+child|Static|for A. K. Erlang|144,136,121,33
 child|Button|OK|120,192,73,25
 child|Button|Cancel|216,192,81,25
 TABLE

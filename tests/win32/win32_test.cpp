@@ -134,8 +134,9 @@ TEST(GdiGlyphs, TextHangsFromItsPositionInTheForeColourAndMarksItsInkDirty) {
 
 TEST(GdiGlyphs, EveryCapitalKeepsItsInkInsideItsEraseBoxAtEveryScale) {
   // A letter at (x, y) is erased by the box (x, y)-(x + 30, y + 30); while it
-  // walks, the box of the step before takes column x away. So every capital's ink
-  // lies in columns x + 1 .. x + 30 and rows y .. y + 30, and fills most of them.
+  // walks, the box of the step before takes column x away, and beside a server's
+  // cell a walk-off's first box takes column x + 30. So every capital's ink lies
+  // in columns x + 1 .. x + 29 and rows y .. y + 30, and fills most of them.
   for (int dpi : {96, 120, 144, 168, 192, 240, 288}) {
     for (int x : {40, 41}) {  // even and odd positions round differently at a fractional scale
       for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -144,7 +145,7 @@ TEST(GdiGlyphs, EveryCapitalKeepsItsInkInsideItsEraseBoxAtEveryScale) {
         canvas.Print(x, 30, 25, std::string_view(&letter, 1));
         const Canvas::Box ink = canvas.Ink();
         EXPECT_GE(ink.left, x + 1);
-        EXPECT_LE(ink.right, x + 30);
+        EXPECT_LE(ink.right, x + 29);
         EXPECT_GE(ink.top, 30);
         EXPECT_LE(ink.bottom, 60);
         EXPECT_GE(ink.bottom - ink.top, 17);  // still a capital of the cell's size

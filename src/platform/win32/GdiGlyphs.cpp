@@ -81,9 +81,11 @@ const GdiGlyphs::Font& GdiGlyphs::FontFor(int points, int dpi) {
     if (f.points == points && f.dpi == dpi) return f;
   }
   // The device pixels a letter may ink from its text position: after the first
-  // column of its cell (however the scale rounds it) up to the cell's last.
+  // column of its cell (however the scale rounds it) up to the cell's last
+  // column, and down to its erase box's last row.
   const int reserve = CeilDiv(dpi, static_cast<int>(kBaseDpi));
-  const int cell = kLetterCell * dpi / static_cast<int>(kBaseDpi);
+  const int columns = kLetterColumns * dpi / static_cast<int>(kBaseDpi);
+  const int rows = kLetterRows * dpi / static_cast<int>(kBaseDpi);
   int em = std::max(1, MulDiv(points, dpi, 72));
   for (;;) {
     HFONT font = MakeFont(em);
@@ -102,7 +104,7 @@ const GdiGlyphs::Font& GdiGlyphs::FontFor(int points, int dpi) {
       for (const Ink& ink : capitals) {
         const int left = std::max(ink.left - kPad, reserve);
         const int top = ink.top - kPad - capTop;
-        if (left + (ink.right - ink.left) > cell || top + (ink.bottom - ink.top) > cell) fits = false;
+        if (left + (ink.right - ink.left) > columns || top + (ink.bottom - ink.top) > rows) fits = false;
       }
     }
     if (fits || em <= 1) {

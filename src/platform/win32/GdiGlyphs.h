@@ -29,7 +29,11 @@ class GdiGlyphs final : public GlyphSource {
  public:
   // The customers' letters and the cell their ink keeps to.
   static constexpr int kLetterPoints = 25;
-  static constexpr int kLetterCell = 31;  // logical pixels: the erase box's x..x+30
+  // Logical pixels from a letter's text position: its erase box's rows y..y+30;
+  // its columns end at x+29, since a walk-off's first box clears x+30 beside a
+  // server's cell.
+  static constexpr int kLetterRows = 31;
+  static constexpr int kLetterColumns = 30;
 
   GdiGlyphs();
   ~GdiGlyphs() override;
