@@ -18,8 +18,15 @@ gtest_discover_tests(x11_tests DISCOVERY_TIMEOUT 60)
 add_executable(frame_check ${CMAKE_CURRENT_LIST_DIR}/e2e/frame_check.cpp)
 target_link_libraries(frame_check PRIVATE qs_warnings)
 
-foreach(script startup saver_stops single_instance frame)
+# A plain window for module mode, and the close request a window manager sends.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB_ONLY REQUIRED IMPORTED_TARGET xcb)
+add_executable(x_window ${CMAKE_CURRENT_LIST_DIR}/e2e/x_window.cpp)
+target_link_libraries(x_window PRIVATE PkgConfig::XCB_ONLY qs_warnings)
+
+foreach(script startup saver_stops single_instance frame ends module monitors bad_starts)
   add_test(NAME e2e_${script}
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/${script}.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>)
-  set_tests_properties(e2e_${script} PROPERTIES TIMEOUT 120 LABELS e2e)
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/${script}.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>
+      $<TARGET_FILE:x_window>)
+  set_tests_properties(e2e_${script} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
