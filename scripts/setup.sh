@@ -3,8 +3,9 @@
 # all present. Nothing is downloaded except through the OS package manager.
 #
 #   scripts/setup.sh          what building and running the Linux saver needs
-#   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, xdotool,
-#                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font)
+#   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, Xephyr,
+#                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
+#                             Wine, a CJK font)
 set -euo pipefail
 
 want_tests=0
@@ -15,9 +16,9 @@ case "${1:-}" in
 esac
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libfreetype-dev libfontconfig-dev
+  libfreetype-dev libfontconfig-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev
   libgtest-dev libbenchmark-dev libcli11-dev)
-test_packages=(xvfb xauth xdotool x11-utils imagemagick procps time
+test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick procps time
   g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei)
 
 packages=("${build_packages[@]}")

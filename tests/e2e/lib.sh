@@ -52,7 +52,8 @@ start_xvfb() {
 # +xinerama, -resizeable), on a display number it picks itself, and exports its
 # DISPLAY; XVFB_DISPLAY keeps the outer one.
 start_xephyr() {
-  local fifo="$E2E_TMP/displayfd-nested" n=""
+  local fifo n=""
+  fifo=$(mktemp -u "$E2E_TMP/displayfd-nested.XXXX")
   mkfifo "$fifo"
   Xephyr -displayfd 3 -nolisten tcp "$@" 3>"$fifo" 2>"$E2E_TMP/xephyr.log" &
   E2E_NESTED=$!
