@@ -83,6 +83,9 @@ struct StartFailure : std::runtime_error {
 // no round trip to know the server is done reading, costs less.
 constexpr long long kSharedMemoryPixels = 256 * 1024;
 
+// The most pixels one plain put copies and sends.
+constexpr std::size_t kBandPixels = 64 * 1024;
+
 // The scene's size with its margin; a smaller window gets a lower scale.
 constexpr int kSceneWidth = 730;
 constexpr int kSceneHeight = 320;
@@ -463,7 +466,8 @@ class XcbSaver final : public Host {
   void PutPlain(const DeviceRect& r) {
     const auto width = static_cast<std::size_t>(r.Width());
     const std::size_t maxWords = xcb_get_maximum_request_length(c_);
-    const std::size_t rowsPerPut = std::max<std::size_t>(1, (maxWords - 8) / width);
+    // Bands of at most 256 KiB, so the copy stays small and in the cache.
+    const std::size_t rowsPerPut = std::max<std::size_t>(1, std::min((maxWords - 8) / width, kBandPixels / width));
     for (int top = r.Top; top < r.Bottom;) {
       const int rows = static_cast<int>(std::min<std::size_t>(rowsPerPut, static_cast<std::size_t>(r.Bottom - top)));
       scratch_.resize(width * static_cast<std::size_t>(rows));
