@@ -1,7 +1,7 @@
-// The queue model's event cycle without any drawing on screen: select the event,
-// advance the statistics, carry out the arrival or completion, exactly the calls the
-// show makes, with the program's own uniform source behind the model's interface.
-// Reported as events per second on one core.
+// The queue model's event cycle without any drawing on screen: one whole event per
+// RunEvent call (select the event, advance the statistics, carry out the arrival or
+// completion, in the show's order), with the program's own uniform source behind the
+// model's interface. Reported as events per second on one core.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,23 +13,6 @@
 namespace {
 
 using qs::QueueModel;
-
-// One event as the show carries it out.
-inline void Event(QueueModel& model) {
-  model.SelectEvent();
-  const int before = model.InSystem;
-  model.AdvanceStatistics();
-  if (model.EventKind == QueueModel::Arrival) {
-    const qs::Letter letter = model.ChooseLetter();
-    if (before == 0) model.ChooseServerForFirst();
-    model.Admit(letter);
-  } else {
-    const int server = model.EventKind == QueueModel::CompletionAt1 ? 1 : 2;
-    benchmark::DoNotOptimize(model.BeginCompletion(server));
-    model.RemoveCustomer();
-    model.CountCompletion(server);
-  }
-}
 
 // Arguments: lambda, mu1, mu2 in tenths; episodes of the saver's 14 units, or one long
 // horizon when the fourth argument is 0.
@@ -46,7 +29,7 @@ void EventCycle(benchmark::State& state) {
   model.ResetEpisode(lambda, mu1, mu2);
   for (auto _ : state) {
     if (model.SimTime >= horizon) model.ResetEpisode(lambda, mu1, mu2);
-    Event(model);
+    benchmark::DoNotOptimize(model.RunEvent());
   }
   benchmark::DoNotOptimize(model.MeanL);
   state.counters["events/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -59,8 +42,8 @@ BENCHMARK(EventCycle)
     ->Args({10, 50, 2, 0})   // unequal servers, one long run
     ->Args({20, 1, 90, 0});  // slow server 1, one long run
 
-// One exponential residual as the model forms it, -ln(U) / rate: the floor under the
-// cost of an event, which redraws one to two clocks on average.
+// One exponential residual as the model forms it, -ln(U) / rate in double precision:
+// the floor under the cost of an event, which redraws one to two clocks on average.
 void ExponentialResidual(benchmark::State& state) {
   qs::EngineUniform uniform(5489u);
   double rate = 5;

@@ -13,5 +13,5 @@ if(CMAKE_CROSSCOMPILING)
   # Under an emulator every process start costs seconds: run the suite as one test.
   add_test(NAME core_tests COMMAND core_tests)
 else()
-  gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(core_tests TEST_PREFIX "core." DISCOVERY_TIMEOUT 60)
 endif()

@@ -1,13 +1,19 @@
 // The saver's glyphs on Linux, on the real text path (FreeType into the frame
 // buffer): every capital stays inside the box that erases it, and the small text
-// inside the bands that clear it, at every scale.
+// inside the bands that clear it, and every field of the parameter and status
+// lines ends before the next one starts, at every scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "startup/Form2Table.h"
 #include "surface/FrameBuffer.h"
 #include "surface/Surface.h"
+#include "surface/TextForm.h"
 
 namespace qs {
 namespace {
@@ -59,8 +65,9 @@ TEST_P(GlyphFitTest, EveryCapitalAt25PointsStaysInsideItsEraseBox) {
       const DeviceRect ink = InkOf(buffer);
       ASSERT_FALSE(ink.Empty()) << letter;
       // The box that erases it, less the column that the box of the step before
-      // takes away right after it is drawn.
-      const DeviceRect allowed = DeviceBox(buffer, x + 1, 30, x + 30, 60);
+      // takes away right after it is drawn, and less its last column, which a
+      // walk-off's first box clears beside a server's cell.
+      const DeviceRect allowed = DeviceBox(buffer, x + 1, 30, x + 29, 60);
       EXPECT_TRUE(Inside(ink, allowed)) << letter << " at " << dpi << " dpi, x " << x << ": ink " << Show(ink)
                                         << " allowed " << Show(allowed);
       // A letter uses its cell: no shrinking to a dot.
@@ -95,6 +102,85 @@ TEST_P(GlyphFitTest, SmallTextStaysInsideTheBandsThatClearIt) {
     EXPECT_TRUE(Inside(ink, DeviceBox(buffer, c.x0, c.y0, c.x1, c.y1)))
         << c.text << " at " << dpi << " dpi: ink " << Show(ink);
   }
+}
+
+// The parameter and status lines: every field, in the text form of its number,
+// ends before the next field starts, for the extreme values the show can print.
+struct FieldCase {
+  const char* label;
+  int x, y;   // where the show prints it
+  int nextX;  // where the next field starts (the end of the erase band for the last)
+  std::vector<double> values;
+};
+
+const double kLeast = 0x1p-24;                  // the smallest nonzero draw
+const double kLongest = 14 + 25 * 0.6931 / 0.01;  // an interval of the slowest clock past the horizon
+
+std::vector<FieldCase> FieldCases() {
+  // Ends of the ranges, the longest forms (an exponent; a fixed form below 0.001),
+  // and everyday values whose expansion never ends.
+  const std::vector<double> rates = {0.01 + 9.99 * kLeast, 0.0999999, 0.0188888, 1.88888, 8.88888, 9.99999,
+                                     0.01 + 9.99 * (1 - kLeast), 7.38708206236362, 0.0123456789012345};
+  const std::vector<double> times = {0, 6e-9, 8.88888e-5, 0.000888888, 13.8888, 13.99999, 14.0000001, 14.8888,
+                                     888.888, kLongest, 3.57314885997787, 40.0 / 3, 0.104004881539189};
+  const std::vector<double> levels = {0, 8.88888e-9, 0.000888888, 8.88888, 16.8888, 16.99999, 17,
+                                      0.843861802860907, 50.0 / 3};
+  return {
+      {"λ=", 1, 81, 161, rates},       {"μ1=", 161, 81, 321, rates}, {"μ2=", 321, 81, 481, rates},
+      {"time=", 1, 102, 161, times},   {"E[L]=", 161, 102, 321, levels},
+      {"W=", 321, 102, 501, times},    {"E[W]=", 501, 102, 701, times},
+  };
+}
+
+class FieldWidthTest : public ::testing::TestWithParam<int> {
+ protected:
+  FreeTypeGlyphs glyphs;
+};
+
+TEST_P(FieldWidthTest, EveryFieldEndsBeforeTheNextFieldsX) {
+  const int dpi = GetParam();
+  for (const FieldCase& field : FieldCases()) {
+    int widest = 0;
+    for (const double value : field.values) {
+      FrameBuffer buffer(760 * dpi / 96, 140 * dpi / 96, dpi);
+      Surface surface(buffer, glyphs);
+      surface.SetForeColour(kWhite);
+      surface.SetFontSize(10);
+      surface.DrawLine(static_cast<float>(field.x), static_cast<float>(field.y), static_cast<float>(field.x),
+                       static_cast<float>(field.y));
+      surface.PrintItems({std::string_view(field.label), value});
+      const DeviceRect ink = InkOf(buffer);
+      ASSERT_FALSE(ink.Empty()) << field.label << value;
+      EXPECT_LE(ink.Right, buffer.Device(field.nextX))
+          << field.label << TextOf(value) << " at " << dpi << " dpi ends at device column " << ink.Right - 1
+          << ", the next field starts at " << buffer.Device(field.nextX);
+      EXPECT_GE(ink.Left, buffer.Device(field.x)) << field.label << TextOf(value);
+      widest = std::max(widest, buffer.LogicalOf(ink.Right - 1) + 1 - field.x);
+    }
+    std::printf("%s at %d dpi: at most %d of %d logical pixels\n", field.label, dpi, widest, field.nextX - field.x);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpis, FieldWidthTest, ::testing::Values(96, 144, 288));
+
+// The settings dialog's credit, Label3, fits its label on one line at the
+// dialog's default text sizes (9 to 11 points), with room to spare for a
+// toolkit's own rounding.
+TEST(DialogCredit, Label3FitsItsLabelOnOneLine) {
+  const ControlSpec* label3 = nullptr;
+  for (const ControlSpec& c : Form2Table().Controls)
+    if (c.Name == "Label3") label3 = &c;
+  ASSERT_NE(label3, nullptr);
+  FreeTypeGlyphs glyphs;
+  for (const int dpi : {96, 144})
+    for (const int points : {9, 10, 11}) {
+      Coverage run;
+      glyphs.Render(label3->Caption, points, dpi, run);
+      const double width = (run.Left + run.Width) * 96.0 / dpi;
+      EXPECT_LE(width, label3->Width - 8) << points << " pt at " << dpi << " dpi";
+      std::printf("Label3 \"%s\" at %d pt, %d dpi: %.1f of %d logical pixels\n", std::string(label3->Caption).c_str(),
+                  points, dpi, width, label3->Width);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpis, GlyphFitTest, ::testing::Values(96, 120, 144, 192, 288));

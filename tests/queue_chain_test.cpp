@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "queue/MarkovChain.h"
+#include "queuesim/MarkovChain.h"
 
 namespace qs {
 namespace {

@@ -3,10 +3,10 @@
 // show's calls consume draws. Plus the program's own uniform source.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,13 +273,53 @@ TEST_F(ModelTest, MeanWIsTheRunningMeanOverBothServers) {
   model.CountCompletion(1);
   EXPECT_EQ(model.Count1, 1);
 
+  EXPECT_EQ(model.Completions, 2);
+
   model.Count1 = 2;
   model.Count2 = 1;
+  model.Completions = 3;
   model.MeanW = 4;
   Place(1, 1);
   model.Dt = 7;
   model.BeginCompletion(1);  // W = 8
   EXPECT_DOUBLE_EQ(model.MeanW, (3 * 4.0 + 8) / 4);
+}
+
+// Count2 is the 16-bit counter the show prints and wraps round after 32767 (Count1
+// after 2^31 - 1); MeanW goes on weighing each W by the completions counted, and a new
+// episode starts the count afresh.
+TEST_F(ModelTest, MeanWOutlastsTheWrapOfTheCounters) {
+  model.Count1 = 5;
+  model.Count2 = 32767;
+  model.Completions = 32772;
+  model.MeanW = 2;
+  Place(1, 2);
+  model.Dt = 1;
+  model.BeginCompletion(2);  // W = 2
+  model.RemoveCustomer();
+  model.CountCompletion(2);
+  EXPECT_EQ(model.Count2, -32768);
+  EXPECT_EQ(model.Completions, 32773);
+  EXPECT_EQ(model.MeanW, 2);
+
+  Place(1, 2);
+  model.Dt = 33772;
+  model.BeginCompletion(2);  // W = 33773: weighed 1 against 32773
+  model.CountCompletion(2);
+  EXPECT_EQ(model.Count2, -32767);
+  EXPECT_DOUBLE_EQ(model.MeanW, (32773 * 2.0 + 33773) / 32774);
+
+  model.Count1 = 2147483647;
+  model.CountCompletion(1);
+  EXPECT_EQ(model.Count1, -2147483647 - 1);
+  EXPECT_EQ(model.Completions, 32775);
+
+  model.ResetEpisode(2, 3, 5);
+  EXPECT_EQ(model.Completions, 0);
+  Place(1, 1);
+  model.Dt = 1;
+  model.BeginCompletion(1);
+  EXPECT_EQ(model.MeanW, 2);
 }
 
 // An arrival into an empty system: Int(2U) = 1 is server 1, 0 is server 2.
@@ -379,17 +419,96 @@ TEST_F(ModelTest, ShowOrderConsumesDrawsInOrder) {
   EXPECT_EQ(model.EventKind, QueueModel::Arrival);  // 0.128 < 3.0 (server 1's clock)
 }
 
-// The program's own source: each draw is the engine's top 24 bits times 2^-24.
-TEST(EngineUniformTest, TopBitsOfTheTwister) {
-  EngineUniform uniform(5489u);
-  std::mt19937 reference(5489u);
-  for (int k = 0; k < 1000; ++k) {
-    const float u = uniform.Draw();
-    EXPECT_EQ(u, static_cast<float>(reference() >> 8) * 0x1p-24f);
+// The same double, bit for bit. Where doubles are evaluated in the x87's 80-bit registers
+// (the 32-bit Windows build), RunEvent, which has every step inlined, keeps some values in
+// registers that the separate calls store as doubles, so there only the last bits of a
+// value must agree.
+bool Same(double a, double b) {
+#if FLT_EVAL_METHOD == 0
+  return a == b;
+#else
+  return std::abs(a - b) <= 1e-12 * (1 + std::abs(b));
+#endif
+}
+
+// RunEvent is the show's sequence of calls, nothing more: two models on the same draws,
+// one stepped as the show steps it and one by RunEvent, agree in every field after
+// every event, across episodes at random rates, and RunEvent says what it did.
+TEST(RunEventTest, IsTheShowsSequenceOfCalls) {
+  EngineUniform stepDraws(11u), runDraws(11u), rates(12u);
+  QueueModel stepped(stepDraws), run(runDraws);
+  for (int k = 0; k < QueueModel::LetterCount; ++k) {
+    stepped.Alphabet[static_cast<std::size_t>(k)] = run.Alphabet[static_cast<std::size_t>(k)] =
+        static_cast<Letter>('A' + k);
   }
-  // The very first output of the default twister is 3499211612.
-  uniform.Seed(5489u);
-  EXPECT_EQ(uniform.Draw(), static_cast<float>(3499211612u >> 8) / 16777216.0f);
+  long long events = 0, arrivalsIntoEmpty = 0, completionsOfEntry1 = 0;
+  for (int episode = 0; episode < 400; ++episode) {
+    const double lambda = 0.01 + 9.99 * rates.Draw(), mu1 = 0.01 + 9.99 * rates.Draw(),
+                 mu2 = 0.01 + 9.99 * rates.Draw();
+    stepped.ResetEpisode(lambda, mu1, mu2);
+    run.ResetEpisode(lambda, mu1, mu2);
+    while (stepped.SimTime < 40) {
+      stepped.SelectEvent();
+      const int before = stepped.InSystem;
+      stepped.AdvanceStatistics();
+      double w = 0;
+      if (stepped.EventKind == QueueModel::Arrival) {
+        const Letter letter = stepped.ChooseLetter();
+        if (before == 0) {
+          stepped.ChooseServerForFirst();
+          ++arrivalsIntoEmpty;
+        }
+        stepped.Admit(letter);
+      } else {
+        const int server = stepped.EventKind == QueueModel::CompletionAt1 ? 1 : 2;
+        const Departure d = stepped.BeginCompletion(server);
+        w = d.W;
+        completionsOfEntry1 += d.Index;
+        stepped.RemoveCustomer();
+        stepped.CountCompletion(server);
+      }
+      const EventRecord record = run.RunEvent();
+      ++events;
+      ASSERT_EQ(record.Kind, stepped.EventKind);
+      ASSERT_EQ(record.Before, before);
+      ASSERT_PRED2(Same, record.W, w);
+      ASSERT_EQ(run.EventKind, stepped.EventKind);
+      ASSERT_PRED2(Same, run.Dt, stepped.Dt);
+      ASSERT_PRED2(Same, run.ArrivalClock, stepped.ArrivalClock);
+      ASSERT_PRED2(Same, run.Clock1, stepped.Clock1);
+      ASSERT_PRED2(Same, run.Clock2, stepped.Clock2);
+      ASSERT_PRED2(Same, run.SimTime, stepped.SimTime);
+      ASSERT_PRED2(Same, run.AreaL, stepped.AreaL);
+      ASSERT_PRED2(Same, run.MeanL, stepped.MeanL);
+      ASSERT_PRED2(Same, run.MeanW, stepped.MeanW);
+      ASSERT_EQ(run.Count1, stepped.Count1);
+      ASSERT_EQ(run.Count2, stepped.Count2);
+      ASSERT_EQ(run.Completions, stepped.Completions);
+      ASSERT_EQ(run.InSystem, stepped.InSystem);
+      ASSERT_EQ(run.Server1Busy, stepped.Server1Busy);
+      ASSERT_EQ(run.HeadServer, stepped.HeadServer);
+      ASSERT_EQ(run.CustomerLetter, stepped.CustomerLetter);
+      for (std::size_t k = 0; k < run.CustomerTime.size(); ++k)
+        ASSERT_PRED2(Same, run.CustomerTime[k], stepped.CustomerTime[k]);
+    }
+  }
+  EXPECT_GT(events, 100000);
+  EXPECT_GT(arrivalsIntoEmpty, 1000);
+  EXPECT_GT(completionsOfEntry1, 1000);
+}
+
+// The program's own source is PCG32 (XSH RR): seeded with 42 on stream 54 it gives
+// the generator's published first outputs, and each draw is an output's top 24 bits
+// times 2^-24.
+TEST(EngineUniformTest, Pcg32WithItsPublishedOutputs) {
+  const std::uint32_t published[] = {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu};
+  EngineUniform bits(42u, 54u);
+  for (const std::uint32_t expected : published) EXPECT_EQ(bits.NextBits(), expected);
+  EngineUniform draws(42u, 54u);
+  for (const std::uint32_t expected : published) EXPECT_EQ(draws.Draw(), static_cast<float>(expected >> 8) * 0x1p-24f);
+  // Seed restarts the same stream.
+  draws.Seed(42u);
+  EXPECT_EQ(draws.NextBits(), published[0]);
 }
 
 TEST(EngineUniformTest, DrawsStayBelowOneAndRepeatFromASeed) {

@@ -19,23 +19,24 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "queue/MarkovChain.h"
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
+#include "queuesim/MarkovChain.h"
 
 namespace qs {
 namespace {
 
 constexpr int kBatches = 40;
-// Count2 is a 16-bit counter and MeanW weighs by Count1 + Count2, so a run is sized to
-// stay below 2^15 completions at server 2.
-constexpr double kServer2Completions = 28000;
+// Each run is long enough for 70000 completions at server 2 (unless the horizon's cap
+// comes first): past two wraps of the 16-bit Count2, which MeanW must not feel.
+constexpr double kServer2Completions = 70000;
 constexpr double kMaxHorizon = 200000;
 
 // The selection rule that lets the idle server's clock veto an arrival when one
@@ -57,6 +58,8 @@ struct RunFigures {
   long long Admitted = 0;
   long long ExpiredWhileFull = 0;  // arrival clocks run out during a completion at L = 17
   long long Completions = 0;
+  long long CompletionsAt2 = 0;
+  int Count2 = 0;  // the model's 16-bit counter at the end
   long long Events = 0;
 };
 
@@ -91,18 +94,24 @@ RunFigures LongRun(double lambda, double mu1, double mu2, double horizon, std::u
   RunFigures figures;
   double totalW = 0;
   while (model.SimTime < horizon) {
-    model.SelectEvent();
-    if (rule == Rule::IdleClockVetoes && model.InSystem == 1 &&
-        !(model.ArrivalClock < model.Clock1 && model.ArrivalClock < model.Clock2)) {
-      model.EventKind = model.Server1Busy == 1 ? QueueModel::CompletionAt1 : QueueModel::CompletionAt2;
-      model.Dt = model.Server1Busy == 1 ? model.Clock1 : model.Clock2;
+    const double t0 = model.SimTime;
+    EventRecord event;
+    if (rule == Rule::Model) {
+      event = model.RunEvent();
+    } else {
+      model.SelectEvent();
+      if (model.InSystem == 1 && !(model.ArrivalClock < model.Clock1 && model.ArrivalClock < model.Clock2)) {
+        model.EventKind = model.Server1Busy == 1 ? QueueModel::CompletionAt1 : QueueModel::CompletionAt2;
+        model.Dt = model.Server1Busy == 1 ? model.Clock1 : model.Clock2;
+      }
+      event = model.FinishEvent();
     }
     ++figures.Events;
-    const int before = model.InSystem;
+    const int before = event.Before;
     if (before == QueueModel::Capacity && model.ArrivalClock <= model.Dt) ++figures.ExpiredWhileFull;
     // The time-weighted area, split exactly at batch boundaries and cut at the horizon.
-    double t = model.SimTime;
-    const double end = std::min(horizon, model.SimTime + model.Dt);
+    double t = t0;
+    const double end = std::min(horizon, t0 + model.Dt);
     for (std::size_t k = batchOf(t); t < end; ++k) {
       const double stop = k + 1 == kBatches ? end : std::min(end, batchLength * static_cast<double>(k + 1));
       if (stop > t) {
@@ -111,22 +120,15 @@ RunFigures LongRun(double lambda, double mu1, double mu2, double horizon, std::u
       }
       t = std::max(t, stop);
     }
-    model.AdvanceStatistics();
     const std::size_t b = batchOf(model.SimTime);
-    if (model.EventKind == QueueModel::Arrival) {
-      const Letter letter = model.ChooseLetter();
-      if (before == 0) model.ChooseServerForFirst();
-      model.Admit(letter);
+    if (event.Kind == QueueModel::Arrival) {
       ++figures.Admitted;
       admitted[b] += 1;
     } else {
-      const int server = model.EventKind == QueueModel::CompletionAt1 ? 1 : 2;
-      const Departure departure = model.BeginCompletion(server);
-      model.RemoveCustomer();
-      model.CountCompletion(server);
       ++figures.Completions;
-      totalW += departure.W;
-      sumW[b] += departure.W;
+      if (event.Kind == QueueModel::CompletionAt2) ++figures.CompletionsAt2;
+      totalW += event.W;
+      sumW[b] += event.W;
       completed[b] += 1;
     }
   }
@@ -145,8 +147,9 @@ RunFigures LongRun(double lambda, double mu1, double mu2, double horizon, std::u
   figures.TimeFull = {timeFull / horizon, BatchError(batchFull)};
   figures.MeanW = {model.MeanW, BatchError(batchW)};
   figures.RunMeanW = totalW / static_cast<double>(figures.Completions);
-  // MeanW must have counted every completion: a wrapped Count2 would spoil it.
-  EXPECT_EQ(static_cast<long long>(model.Count1) + model.Count2, figures.Completions);
+  // MeanW must have counted every completion, however often Count2 wrapped round.
+  EXPECT_EQ(model.Completions, figures.Completions);
+  figures.Count2 = model.Count2;
   return figures;
 }
 
@@ -206,6 +209,23 @@ INSTANTIATE_TEST_SUITE_P(RateSets, AgreesWithChain,
                                            RateSet{"SlowServer1", 2, 0.05, 9},     //
                                            RateSet{"SlowServer2", 2, 9, 0.05}),    //
                          [](const ::testing::TestParamInfo<RateSet>& p) { return std::string(p.param.Name); });
+
+// A run with well over 2^16 completions at server 2: the counter the show prints wraps
+// round as a 16-bit counter does, and MeanW, weighed by the completions themselves,
+// still agrees with the chain's E[W] and is still the plain mean of the W handed out.
+TEST(AgreesWithChain, MeanWPastTheWrapOfCount2) {
+  const double lambda = 6, mu1 = 1, mu2 = 6;
+  const MarkovChain chain(lambda, mu1, mu2);
+  const double horizon = 90000 / chain.Throughput2();
+  const RunFigures f = LongRun(lambda, mu1, mu2, horizon, 77u, Rule::Model);
+  const double zW = ZScore(f.MeanW, chain.MeanW());
+  std::printf("past the wrap: %lld completions at server 2, Count2 %d, E[W] %.4f (se %.4f) vs %.4f, z = %+.2f\n",
+              f.CompletionsAt2, f.Count2, f.MeanW.Mean, f.MeanW.StandardError, chain.MeanW(), zW);
+  ASSERT_GT(f.CompletionsAt2, 65536);
+  EXPECT_EQ(f.Count2, static_cast<std::int16_t>(static_cast<std::uint16_t>(f.CompletionsAt2 & 0xffff)));
+  EXPECT_LT(std::abs(zW), 4.5) << "E[W]";
+  EXPECT_NEAR(f.MeanW.Mean, f.RunMeanW, 1e-9 * f.RunMeanW);
+}
 
 // The comparison has the power to see a wrong model: letting the idle server's clock
 // veto arrivals at L = 1 thins the arrival stream, and for these rates E[L] drops from

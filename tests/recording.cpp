@@ -44,6 +44,26 @@ void CellGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage& ou
   out.Width = device(CharWidth(points) * CodePoints(utf8));
   out.Height = device(CharHeight(points));
   out.Alpha.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 255);
+  if (utf8.size() == 1 && utf8[0] >= 'A' && utf8[0] <= 'Z') {
+    const int number = utf8[0] - 'A' + 1;
+    for (int j = 0; j < 5; ++j)
+      if ((number >> j & 1) != 0)
+        for (int x = device(j); x < device(j + 1) && x < out.Width; ++x) out.Alpha[static_cast<std::size_t>(x)] = 0;
+  }
+}
+
+char RecordingSurface::LetterAt(Pixel at) const {
+  const int w = CellGlyphs::CharWidth(25), h = CellGlyphs::CharHeight(25);
+  const int inked = w * h - buffer_.CountInBox(at, {at.x + w - 1, at.y + h - 1}, kBlack);
+  if (inked == 0) return 0;
+  // The body below the top row is whole; the top row carries the number.
+  if (buffer_.CountInBox({at.x, at.y + 1}, {at.x + w - 1, at.y + h - 1}, kBlack) != 0) return '?';
+  int number = 0;
+  for (int j = 0; j < 5; ++j)
+    if (buffer_.At(at.x + j, at.y) == kBlack) number |= 1 << j;
+  for (int j = 5; j < w; ++j)
+    if (buffer_.At(at.x + j, at.y) == kBlack) return '?';
+  return number >= 1 && number <= 26 ? static_cast<char>('A' + number - 1) : '?';
 }
 
 RecordingSurface::RecordingSurface(int width, int height, int dpi)

@@ -28,7 +28,9 @@ struct SurfaceCall {
 std::string Describe(const SurfaceCall& call);
 
 // Every character a solid cell of CharWidth x CharHeight logical pixels, hung from
-// the text position.
+// the text position. A capital letter alone is marked so that the screen tells
+// which letter stands where: in the top row of its cell, column j (0..4) is left
+// blank when bit j of its number (A = 1 .. Z = 26) is set.
 class CellGlyphs final : public GlyphSource {
  public:
   static int CharWidth(int points) { return points * 4 / 5; }
@@ -54,6 +56,10 @@ class RecordingSurface final : public SurfaceObserver {
   [[nodiscard]] int CountInBox(Pixel topLeft, Pixel bottomRight, Rgb colour) const {
     return buffer_.CountInBox(topLeft, bottomRight, colour);
   }
+  // The 25-point letter whose cell hangs from a logical pixel, read off the
+  // screen (at 96 dpi): 0 when the cell is blank, '?' when it is neither blank
+  // nor one whole letter.
+  [[nodiscard]] char LetterAt(Pixel at) const;
 
   void OnLine(Pixel a, Pixel b, Rgb colour) override;
   void OnBox(Pixel topLeft, Pixel bottomRight, Rgb colour) override;

@@ -308,6 +308,93 @@ TEST_F(OneCompletion, AStopInAnyWaitLeavesAtOnceThroughTheExitPath) {
   }
 }
 
+// Five arrivals (J, Q at the servers, W, M, T waiting), then a completion at
+// server 1 with L = 5 and one at server 2 with L = 4, with different W: after each
+// the screen shows who stands where, the status line the departing customer's own
+// W, and the counter on its own row.
+struct TwoCompletions : ::testing::Test {
+  static constexpr float kRateDraw = 0.5f;  // every rate 5.005
+  static std::vector<float> Draws() {
+    const double r = RateOf(kRateDraw);
+    std::vector<float> d = {0, 0, kRateDraw, kRateDraw, kRateDraw, 0, 0};
+    // First event: arrivals every 0.1; server 1's clock ends at 2.0, server 2's at
+    // 3.0; J takes server 1.
+    d.insert(d.end(), {DrawFor(0.1, r), DrawFor(2.0, r), DrawFor(3.0, r), LetterDraw(9), 0.75f});
+    for (int k : {16, 22, 12, 19}) d.insert(d.end(), {DrawFor(0.1, r), LetterDraw(k)});  // Q W M T
+    d.push_back(DrawFor(5.0, r));   // the next arrival far off: server 1 ends at 2.0
+    d.push_back(DrawFor(10.0, r));  // server 1's new clock: server 2 ends at 3.0
+    d.push_back(DrawFor(10.0, r));  // server 2's new clock; the stop comes in this wait
+    return d;
+  }
+  TwoCompletions() {
+    const std::size_t all = Draws().size(), afterFirst = all - 1;
+    show.RunUntil([this, all, afterFirst](int) {
+      // The wait of the event after the first completion shows its screen.
+      if (show.uniform.Used() == afterFirst && first.empty()) Snapshot(first);
+      if (show.uniform.Used() != all) return false;
+      Snapshot(second);
+      return true;
+    });
+  }
+  struct Screen {
+    std::string cells;  // server 1, server 2, queue slots at x 520, 490, 460
+    std::string w, meanW, count1, count2;
+    bool count1Row = false, count2Row = false;
+    [[nodiscard]] bool empty() const { return cells.empty(); }
+  };
+  void Snapshot(Screen& screen) {
+    const RecordingSurface& s = show.surface;
+    const int ox = Surface::ToPixel(show.form.OriginX()), oy = show.form.OriginY();
+    const auto letter = [&](int x, int y) {
+      const char c = s.LetterAt({ox + x, oy + y});
+      return c == 0 ? '-' : c;
+    };
+    screen.cells = {letter(550, 0), letter(550, 60), ' ', letter(520, 30), letter(490, 30), letter(460, 30)};
+    for (const SurfaceCall& c : s.Calls()) {
+      if (c.kind != SurfaceCall::Kind::Text) continue;
+      const Pixel at{c.a.x - ox, c.a.y - oy};
+      if (at == Pixel{321, 102}) screen.w = c.text;
+      if (at == Pixel{501, 102}) screen.meanW = c.text;
+      if (at == Pixel{591, 31}) screen.count1 = c.text;
+      if (at == Pixel{591, 46}) screen.count2 = c.text;
+    }
+    screen.count1Row = s.CountInBox({ox + 590, oy + 31}, {ox + 700, oy + 45}, kFore) > 0;
+    screen.count2Row = s.CountInBox({ox + 590, oy + 46}, {ox + 700, oy + 60}, kFore) > 0;
+    // The walk lane left of the queue and the exit lanes are blank.
+    EXPECT_EQ(s.CountInBox({ox + 40, oy + 30}, {ox + 459, oy + 60}, kBlack), 420 * 31);
+    EXPECT_EQ(s.CountInBox({ox + 583, oy + 0}, {ox + 730, oy + 30}, kBlack), 148 * 31);
+    EXPECT_EQ(s.CountInBox({ox + 583, oy + 60}, {ox + 730, oy + 90}, kBlack), 148 * 31);
+  }
+  static double ValueOf(const std::string& text, std::size_t prefix) { return std::stod(text.substr(prefix)); }
+
+  Show show{Draws()};
+  Screen first, second;
+};
+
+TEST_F(TwoCompletions, AtServer1TheQueueHeadTakesTheFreedServerAndEveryoneMovesUpOneSlot) {
+  ASSERT_FALSE(first.empty());
+  // J left server 1; Q stays at server 2, W enters server 1, M and T move up.
+  EXPECT_EQ(first.cells, "WQ MT-");
+  EXPECT_NEAR(ValueOf(first.w, 2), 1.9, 1e-4);  // J came at 0.1 and left at 2.0
+  EXPECT_NEAR(ValueOf(first.meanW, 5), 1.9, 1e-4);
+  EXPECT_EQ(first.count1, "Count1=1");
+  EXPECT_TRUE(first.count1Row);
+  EXPECT_FALSE(first.count2Row);
+  EXPECT_EQ(first.count2, "");
+}
+
+TEST_F(TwoCompletions, AtServer2TheDepartingCustomersOwnWaitIsShown) {
+  // Q left server 2; W stays at server 1, M enters server 2, T moves up.
+  EXPECT_EQ(second.cells, "WM T--");
+  EXPECT_NEAR(ValueOf(second.w, 2), 2.8, 1e-4);  // Q came at 0.2 and left at 3.0
+  EXPECT_NEAR(ValueOf(second.meanW, 5), (1.9 + 2.8) / 2, 1e-4);
+  EXPECT_EQ(second.count1, "Count1=1");
+  EXPECT_EQ(second.count2, "Count2=1");
+  EXPECT_TRUE(second.count1Row);
+  EXPECT_TRUE(second.count2Row);
+  EXPECT_EQ(show.form.Model().InSystem, 3);
+}
+
 // A full episode: seventeen arrivals, then a completion whose interval carries the
 // time past the horizon with sixteen customers still present; then the second
 // episode at a new origin and colour.

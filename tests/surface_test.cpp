@@ -22,23 +22,27 @@ struct NumberCase {
 
 class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(NumberTextTest, ReadsAsGeneralFormatWithoutPadding) {
+TEST_P(NumberTextTest, ReadsAsGeneralFormatWithSixDigitsWithoutPadding) {
   std::string out;
   AppendItem(out, GetParam().item);
   EXPECT_EQ(out, GetParam().text);
 }
 
+// Integers read in full; singles and doubles alike keep six significant digits,
+// rounded, with an exponent only below 1E-04 or from 1E+06 on.
 INSTANTIATE_TEST_SUITE_P(
     Table, NumberTextTest,
     ::testing::Values(NumberCase{std::int16_t{17}, "17"}, NumberCase{std::int16_t{-32768}, "-32768"},
-                      NumberCase{std::int32_t{0}, "0"}, NumberCase{std::int32_t{123456}, "123456"},
+                      NumberCase{std::int32_t{0}, "0"}, NumberCase{std::int32_t{12345678}, "12345678"},
                       NumberCase{12.0f, "12"}, NumberCase{2.0f, "2"}, NumberCase{0.1f, "0.1"},
-                      NumberCase{1.0f / 3.0f, "0.3333333"}, NumberCase{1234567.0f, "1234567"},
-                      NumberCase{12345678.0f, "1.234568E+07"}, NumberCase{0.00001f, "1E-05"},
-                      NumberCase{0.5, "0.5"}, NumberCase{1.0 / 3.0, "0.333333333333333"},
-                      NumberCase{14.0000000000001, "14.0000000000001"}, NumberCase{2.5e-7, "2.5E-07"},
-                      NumberCase{123456789012345.0, "123456789012345"},
-                      NumberCase{1234567890123456.0, "1.23456789012346E+15"}, NumberCase{-0.25, "-0.25"},
+                      NumberCase{1.0f / 3.0f, "0.333333"}, NumberCase{1234567.0f, "1.23457E+06"},
+                      NumberCase{0.00001f, "1E-05"}, NumberCase{0.5, "0.5"}, NumberCase{1.0 / 3.0, "0.333333"},
+                      NumberCase{14.0000000000001, "14"}, NumberCase{13.99994, "13.9999"},
+                      NumberCase{13.999996, "14"}, NumberCase{0.0100005954, "0.0100006"},
+                      NumberCase{9.999994, "9.99999"}, NumberCase{9.99999940395, "10"}, NumberCase{0.000123456789, "0.000123457"},
+                      NumberCase{2.5e-7, "2.5E-07"}, NumberCase{999999.5, "1E+06"},
+                      NumberCase{123456.4, "123456"}, NumberCase{-0.25, "-0.25"},
+                      NumberCase{std::numeric_limits<double>::infinity(), "INF"},
                       NumberCase{std::string_view{"λ="}, "λ="}));
 
 TEST(PrintItems, JoinsItemsWithoutSeparatorAtTheTextPosition) {

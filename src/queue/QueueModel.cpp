@@ -39,6 +39,7 @@ void QueueModel::ResetEpisode(double lambda, double mu1, double mu2) {
   MeanW = 0;
   Count1 = 0;
   Count2 = 0;
+  Completions = 0;
   Server1Busy = 0;
 }
 
@@ -125,7 +126,8 @@ void QueueModel::Admit(Letter letter) {
 }
 
 // The departing entry is 0 when it is served by this server, else 1. Its time is
-// brought up to date, and MeanW takes it in over the completions counted so far.
+// brought up to date, and MeanW takes it in over the completions counted so far
+// (Completions, which is Count1 + Count2 for as long as neither has wrapped).
 Departure QueueModel::BeginCompletion(int server) {
   departingServer_ = server;
   departingIndex_ = HeadServer == server ? 0 : 1;
@@ -135,7 +137,7 @@ Departure QueueModel::BeginCompletion(int server) {
   departure.DepartingLetter = CustomerLetter[d];
   CustomerTime[d] += Dt;
   departure.W = CustomerTime[d];
-  const double n = static_cast<double>(Count1) + static_cast<double>(Count2);
+  const auto n = static_cast<double>(Completions);
   MeanW = (n * MeanW + departure.W) / (n + 1);
   return departure;
 }
@@ -161,12 +163,39 @@ void QueueModel::RemoveCustomer() {
   if (s == 1 && InSystem <= 1) Server1Busy = 0;
 }
 
+// The counters wrap round as 32- and 16-bit counters do (counted in unsigned
+// arithmetic, where the wrap is defined); Completions does not.
 void QueueModel::CountCompletion(int server) {
   if (server == 1) {
-    ++Count1;
+    Count1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(Count1) + 1u);
   } else {
-    ++Count2;
+    Count2 = static_cast<std::int16_t>(static_cast<std::uint16_t>(Count2 + 1));
   }
+  ++Completions;
+}
+
+// Everything an event calls is inlined here, so that the headless runs pay no calls.
+[[gnu::flatten]] EventRecord QueueModel::RunEvent() {
+  SelectEvent();
+  return FinishEvent();
+}
+
+EventRecord QueueModel::FinishEvent() {
+  EventRecord record;
+  record.Kind = EventKind;
+  record.Before = InSystem;
+  AdvanceStatistics();
+  if (EventKind == Arrival) {
+    const Letter letter = ChooseLetter();
+    if (record.Before == 0) ChooseServerForFirst();
+    Admit(letter);
+  } else {
+    const int server = EventKind == CompletionAt1 ? 1 : 2;
+    record.W = BeginCompletion(server).W;
+    RemoveCustomer();
+    CountCompletion(server);
+  }
+  return record;
 }
 
 }  // namespace qs

@@ -6,7 +6,8 @@
 //   SelectEvent -> (wait) -> AdvanceStatistics -> effect of the event, where an
 //   arrival is ChooseLetter -> (walk) -> [ChooseServerForFirst when L = 0] -> Admit
 //   and a completion is BeginCompletion -> RemoveCustomer -> (walk-off) -> CountCompletion.
-// Nothing here allocates or does I/O.
+// Callers that draw nothing (the headless runs) take the whole sequence in one call,
+// RunEvent. Nothing here allocates or does I/O.
 #pragma once
 
 #include <array>
@@ -23,6 +24,13 @@ struct Departure {
   int Index = 0;               // 0 or 1: the entry that leaves
   Letter DepartingLetter = 0;  // its letter, taken before removal
   double W = 0;                // its whole time in the system
+};
+
+// What one whole event did, for callers that count.
+struct EventRecord {
+  int Kind = 1;    // the EventKind carried out
+  int Before = 0;  // L before the event
+  double W = 0;    // a completion's W (0 for an arrival)
 };
 
 class QueueModel {
@@ -58,6 +66,13 @@ class QueueModel {
   // Completion: counts it at its server, the last change of the event.
   void CountCompletion(int server);
 
+  // One whole event with nothing drawn between its steps: SelectEvent, then FinishEvent.
+  EventRecord RunEvent();
+  // The rest of the event SelectEvent chose (as EventKind and Dt say): AdvanceStatistics,
+  // then the arrival (ChooseLetter, ChooseServerForFirst when L = 0, Admit) or the
+  // completion (BeginCompletion, RemoveCustomer, CountCompletion), in the show's order.
+  EventRecord FinishEvent();
+
   // The server that is not HeadServer.
   [[nodiscard]] int OtherServer() const { return 3 - HeadServer; }
 
@@ -78,8 +93,11 @@ class QueueModel {
   double AreaL = 0;
   double MeanL = 0;
   double MeanW = 0;
-  std::int32_t Count1 = 0;
-  std::int16_t Count2 = 0;
+  std::int32_t Count1 = 0;  // wraps round after 2^31 - 1, as a 32-bit counter does
+  std::int16_t Count2 = 0;  // wraps round after 32767: the 16-bit counter the show prints
+  // Completions at both servers in this episode, the weight of MeanW: the same as
+  // Count1 + Count2 until one of them wraps, and still right after that.
+  std::int64_t Completions = 0;
   int Server1Busy = 0;
   int HeadServer = 1;
 

@@ -3,9 +3,15 @@
 
 namespace qs {
 
-// The twister takes a 32-bit seed: the two halves of the 64-bit seed are folded
-// together, so seeds below 2^32 (the clock's seconds, the engine's default 5489)
-// seed it as they are.
-void EngineUniform::Seed(std::uint64_t seed) { engine_.seed(static_cast<std::uint32_t>(seed ^ (seed >> 32))); }
+EngineUniform::EngineUniform(std::uint64_t seed, std::uint64_t stream) : increment_((stream << 1u) | 1u) { Seed(seed); }
+
+// PCG's seeding: one step from 0, the seed added, one more step, so that nearby seeds
+// (the clock's seconds) start far apart.
+void EngineUniform::Seed(std::uint64_t seed) {
+  state_ = 0;
+  NextBits();
+  state_ += seed;
+  NextBits();
+}
 
 }  // namespace qs

@@ -11,7 +11,7 @@ using K = ControlKind;
 constexpr std::array<ControlSpec, 5> kControls{{
     {"Label2", K::Label, "Ｍ／Ｍ／２待ち行列", 56, 8, 185, 49},
     {"Label1", K::Label, "設定はありません。", 104, 88, 169, 25},
-    {"Label3", K::Label, "Queue Saver contributors", 144, 136, 121, 33},
+    {"Label3", K::Label, "for A. K. Erlang", 144, 136, 121, 33},
     {"Command1", K::Button, "OK", 120, 192, 73, 25},
     {"Command2", K::Button, "Cancel", 216, 192, 81, 25},
 }};

@@ -7,6 +7,8 @@ namespace qs {
 
 namespace {
 
+constexpr int kSignificantDigits = 6;
+
 // %G by hand: std::to_chars is free of the C locale, which a toolkit may have changed.
 template <typename Float>
 std::string General(Float v, int precision) {
@@ -24,8 +26,8 @@ std::string General(Float v, int precision) {
 
 std::string TextOf(std::int16_t v) { return std::to_string(v); }
 std::string TextOf(std::int32_t v) { return std::to_string(v); }
-std::string TextOf(float v) { return General(v, 7); }
-std::string TextOf(double v) { return General(v, 15); }
+std::string TextOf(float v) { return General(v, kSignificantDigits); }
+std::string TextOf(double v) { return General(v, kSignificantDigits); }
 
 void AppendItem(std::string& out, const PrintItem& item) {
   std::visit(

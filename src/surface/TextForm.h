@@ -1,8 +1,10 @@
 // The text form of numbers on screen, the same for every surface.
 //
-// 16-bit and 32-bit integers read plainly; single precision shows at most 7
-// significant digits and double precision at most 15, trailing zeros trimmed and an
-// exponent only where the number needs one (C's %G); nothing pads a number.
+// 16-bit and 32-bit integers read plainly. Single and double precision both show
+// at most 6 significant digits, trailing zeros trimmed and an exponent only where
+// the number needs one (C's %G): a changing figure reads at a glance, and the
+// longest one the show prints ("1.23457E-05") stays inside its field of the
+// parameter and status lines. Nothing pads a number.
 #pragma once
 
 #include <cstdint>

@@ -102,33 +102,44 @@ const FreeTypeGlyphs::Scale& FreeTypeGlyphs::ScaleOf(int points, int dpi) {
   if (const auto found = scales_.find(key); found != scales_.end()) return found->second;
 
   FT_Face face = ft_->face;
-  const double nominal = points * dpi / 72.0;
   FT_Set_Transform(face, nullptr, nullptr);
-  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(nominal * 64)), 72, 72);
-  // The capitals' extent at the nominal size, unhinted.
-  double top = 0, bottom = 0, left = 0;
-  bool any = false;
-  for (char32_t c = 'A'; c <= 'Z'; ++c) {
-    const FT_UInt index = FT_Get_Char_Index(face, c);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
-    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
-    FT_BBox box;
-    FT_Outline_Get_CBox(&face->glyph->outline, &box);
-    const double yMax = Px(box.yMax), yMin = Px(box.yMin), xMin = Px(box.xMin);
-    top = any ? std::max(top, yMax) : yMax;
-    bottom = any ? std::min(bottom, yMin) : yMin;
-    left = any ? std::min(left, xMin) : xMin;
-    any = true;
-  }
-  if (!any) {
-    top = face->ascender * nominal / face->units_per_EM;
-    bottom = face->descender * nominal / face->units_per_EM;
-  }
+  // The capitals' extent at an em of size 26.6 units, unhinted.
+  struct Extent {
+    double top = 0, bottom = 0, left = 0;
+  };
+  const auto capitals = [face](FT_F26Dot6 size) {
+    FT_Set_Char_Size(face, 0, size, 72, 72);
+    Extent e;
+    bool any = false;
+    for (char32_t c = 'A'; c <= 'Z'; ++c) {
+      const FT_UInt index = FT_Get_Char_Index(face, c);
+      if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+      if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+      FT_BBox box;
+      FT_Outline_Get_CBox(&face->glyph->outline, &box);
+      e.top = any ? std::max(e.top, Px(box.yMax)) : Px(box.yMax);
+      e.bottom = any ? std::min(e.bottom, Px(box.yMin)) : Px(box.yMin);
+      e.left = any ? std::min(e.left, Px(box.xMin)) : Px(box.xMin);
+      any = true;
+    }
+    if (!any) {
+      const double em = Px(size);
+      e.top = em * face->ascender / face->units_per_EM;
+      e.bottom = em * face->descender / face->units_per_EM;
+    }
+    return e;
+  };
+  const double nominal = points * dpi / 72.0;
+  const Extent atNominal = capitals(static_cast<FT_F26Dot6>(std::lround(nominal * 64)));
   // The rows of a cell and its erase box: the cell plus one row.
   const double rows = std::floor((CellOf(points) + 1) * dpi / kBaseDpi);
-  const double height = top - bottom;
+  const double height = atNominal.top - atNominal.bottom;
   const double fit = height > rows ? rows / height * 0.999 : 1.0;
-  const Scale scale{nominal * fit, top * fit, std::min(0.0, left) * fit};
+  // The size actually set is whole 26.6 units, so the extent is measured again at
+  // it: the capitals' top then lies exactly where the placement puts it.
+  const auto size = static_cast<FT_F26Dot6>(std::floor(nominal * fit * 64));
+  const Extent e = capitals(size);
+  const Scale scale{Px(size), e.top, std::min(0.0, e.left)};
   return scales_.emplace(key, scale).first->second;
 }
 
@@ -139,7 +150,7 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
   const Scale& scale = ScaleOf(points, dpi);
   FT_Face face = ft_->face;
   FT_Set_Transform(face, nullptr, nullptr);
-  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(scale.emPx * 64)), 72, 72);
+  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(scale.emPx * 64)), 72, 72);  // exact: whole units
 
   // Ink starts on the column after the text position's (at any scale, whichever
   // device column that falls on) and the capitals' top on its row.
@@ -157,7 +168,9 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
       FT_BBox box;
       FT_Outline_Get_CBox(&face->glyph->outline, &box);
       const double inkLeft = Px(box.xMin), inkWidth = Px(box.xMax - box.xMin);
-      const double room = std::floor((CellOf(points) + 1) * dpi / kBaseDpi) - gap;
+      // Between the column after the text position's and the cell's last column,
+      // which the first box of a walk-off clears beside a server's cell.
+      const double room = std::floor(CellOf(points) * dpi / kBaseDpi) - gap;
       if (inkWidth > room) narrow = room / inkWidth * 0.999;
       pen = gap + (room - inkWidth * narrow) / 2 - inkLeft * narrow;
     }

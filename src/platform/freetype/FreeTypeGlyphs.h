@@ -10,8 +10,11 @@
 //   and Q's tails included) fits the rows of its cell, 1.2 points tall plus one
 //   row: the 25-point letters then stay inside the 31-row boxes that erase them;
 // - a run of one glyph that is wider than its cell (a W, an M) is narrowed to
-//   fit and centred in it, so a walking letter loses no column to the box that
-//   erases its previous step and leaves nothing beside the box of its own.
+//   fit and centred in it, between the column after the text position and the
+//   cell's last column: a walking letter then loses no column to the box that
+//   erases its previous step, leaves nothing beside the box of its own, and a
+//   letter in a server's cell keeps its ink when the first step of a walk-off
+//   clears the column beside the cell.
 // Outlines are rendered unhinted, so the geometry is the same at every size.
 #pragma once
 

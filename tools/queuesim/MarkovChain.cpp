@@ -1,5 +1,5 @@
 // MarkovChain: builds the generator of the queue and solves it by state reduction.
-#include "queue/MarkovChain.h"
+#include "queuesim/MarkovChain.h"
 
 namespace qs {
 

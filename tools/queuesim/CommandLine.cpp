@@ -1,0 +1,270 @@
+// queuesim's command line. Options take their value as --name=value or as the next
+// argument; flags take none. Numbers are read in the forms a person writes: decimal,
+// with or without a fraction and an exponent ("2", "0.5", "1e-3", "+4"), never hex,
+// "inf" or "nan"; whole numbers may use an exponent ("1e10") as long as the value is
+// whole. Blanks, empty values, repeats and values out of range are errors.
+#include "CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace queuesim {
+
+namespace {
+
+// How much of a value an error line shows.
+constexpr std::size_t kShownLength = 40;
+
+// A value as an error line shows it: quoted, cut when long (never inside a UTF-8
+// character), control characters as '?' so that the line stays one line.
+std::string Quoted(std::string_view value) {
+  std::string text = "'";
+  std::size_t shown = value.size() > kShownLength ? kShownLength : value.size();
+  while (shown < value.size() && shown > 0 && (static_cast<unsigned char>(value[shown]) & 0xc0) == 0x80) --shown;
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    text += c < 0x20 || c == 0x7f ? '?' : value[i];
+  }
+  text += '\'';
+  if (value.size() > shown) text += "... (" + std::to_string(value.size()) + " bytes)";
+  return text;
+}
+
+// A limit as a person writes it: 1e-6, 1e6, 1e12.
+std::string Shown(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  std::string shown(text, result.ptr);
+  const std::size_t e = shown.find('e');
+  if (e != std::string::npos) {
+    std::size_t digits = e + 1;
+    if (digits < shown.size() && shown[digits] == '+') shown.erase(digits, 1);
+    if (digits < shown.size() && shown[digits] == '-') ++digits;
+    while (digits + 1 < shown.size() && shown[digits] == '0') shown.erase(digits, 1);
+  }
+  return shown;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// [+-]? (digits [. digits?] | . digits) ([eE] [+-]? digits)?
+bool IsDecimalNumber(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponentDigits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+
+  ParseResult Run() {
+    for (std::size_t i = 0; i < args_.size() && result_.Error.empty() && !result_.Parsed.Help; ++i) {
+      i = Argument(i);
+    }
+    if (result_.Error.empty() && !result_.Parsed.Help && result_.Parsed.Horizon && result_.Parsed.Episodes) {
+      Fail("--horizon and --episodes exclude each other: give one of them");
+    }
+    return result_;
+  }
+
+ private:
+  // Reads the argument at i (and its value, when that is the next argument); returns
+  // the index of the last argument it used.
+  std::size_t Argument(std::size_t i) {
+    const std::string& arg = args_[i];
+    if (arg.size() < 2 || arg[0] != '-' || IsDecimalNumber(arg)) {
+      Fail("unexpected argument " + std::to_string(i + 1) + ", " + Quoted(arg) + ": every value follows its option");
+      return i;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const bool attached = equals != std::string::npos;
+
+    if (name == "--json" || name == "--quiet" || name == "--help" || name == "-h") {
+      if (attached) {
+        Fail(name + " takes no value, got " + Quoted(std::string_view(arg).substr(equals + 1)));
+      } else if (name == "--json") {
+        if (Once(name)) result_.Parsed.Json = true;
+      } else if (name == "--quiet") {
+        if (Once(name)) result_.Parsed.Quiet = true;
+      } else {
+        result_.Parsed.Help = true;
+      }
+      return i;
+    }
+
+    Options& o = result_.Parsed;
+    std::optional<double>* rate = name == "--lambda" ? &o.Lambda
+                                  : name == "--mu1"  ? &o.Mu1
+                                  : name == "--mu2"  ? &o.Mu2
+                                                     : nullptr;
+    const bool known =
+        rate != nullptr || name == "--horizon" || name == "--episodes" || name == "--seed" || name == "--max-events";
+    if (!known) {
+      Fail("unknown option " + Quoted(name) + " (see --help)");
+      return i;
+    }
+    std::string_view value;
+    if (attached) {
+      value = std::string_view(arg).substr(equals + 1);
+    } else if (i + 1 < args_.size()) {
+      value = args_[++i];
+    } else {
+      Fail(name + " needs a value");
+      return i;
+    }
+    if (!Once(name)) return i;
+
+    if (rate != nullptr) {
+      *rate = Number(name, value, kMinRate, kMaxRate, "a rate from " + Shown(kMinRate) + " to " + Shown(kMaxRate));
+    } else if (name == "--horizon") {
+      o.Horizon = Number(name, value, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                         "a finite length above 0");
+    } else if (name == "--episodes") {
+      o.Episodes = Whole(name, value, kMaxEpisodes);
+    } else if (name == "--max-events") {
+      if (const auto v = Whole(name, value, kMaxMaxEvents)) o.MaxEvents = *v;
+    } else {
+      o.Seed = Seed(name, value);
+    }
+    return i;
+  }
+
+  // True the first time an option is met; an error the second time.
+  bool Once(const std::string& name) {
+    if (!seen_.insert(name).second) {
+      Fail(name + " is given twice");
+      return false;
+    }
+    return true;
+  }
+
+  // Checks what every value must be, then gives the reason it is not, or nothing.
+  bool Present(const std::string& name, std::string_view value) {
+    if (value.empty()) {
+      Fail(name + " has an empty value");
+      return false;
+    }
+    if (IsBlank(value.front()) || IsBlank(value.back())) {
+      Fail(name + " has blanks around its value " + Quoted(value));
+      return false;
+    }
+    return true;
+  }
+
+  // A decimal number from low to high; range says what the option takes.
+  std::optional<double> Number(const std::string& name, std::string_view value, double low, double high,
+                               const std::string& range) {
+    if (!Present(name, value)) return std::nullopt;
+    if (!IsDecimalNumber(value)) {
+      Fail(name + " needs a decimal number such as 2, 0.5 or 1e-3, got " + Quoted(value));
+      return std::nullopt;
+    }
+    // from_chars reports a number too large for a double, and one so small that it
+    // would read as 0, as out of range; either is outside every range here.
+    const std::string_view digits = value.front() == '+' ? value.substr(1) : value;
+    double v = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (error != std::errc() || end != digits.data() + digits.size() || !(v >= low && v <= high)) {
+      Fail(name + " must be " + range + ", got " + Quoted(value));
+      return std::nullopt;
+    }
+    return v;
+  }
+
+  // A whole number from 1 to the limit, in any decimal form whose value is whole.
+  std::optional<std::uint64_t> Whole(const std::string& name, std::string_view value, std::uint64_t limit) {
+    // Every whole number up to the limit (below 2^53) is a double, and the conversion
+    // rounds correctly, so a value that reads as a whole double within the limit is
+    // that whole number.
+    const std::string range = "a whole number from 1 to " + Shown(static_cast<double>(limit));
+    if (!Present(name, value)) return std::nullopt;
+    if (!IsDecimalNumber(value)) {
+      Fail(name + " must be " + range + ", got " + Quoted(value));
+      return std::nullopt;
+    }
+    const auto v = Number(name, value, 1, static_cast<double>(limit), range);
+    if (!v) return std::nullopt;
+    if (*v != std::floor(*v)) {
+      Fail(name + " must be " + range + ", got " + Quoted(value));
+      return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(*v);
+  }
+
+  // A seed: digits only, 0 to 2^64 - 1 (a seed names a sequence, it is not a quantity).
+  std::optional<std::uint64_t> Seed(const std::string& name, std::string_view value) {
+    if (!Present(name, value)) return std::nullopt;
+    std::uint64_t v = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (!IsDigit(value.front()) || error != std::errc() || end != value.data() + value.size()) {
+      Fail(name + " must be a whole number from 0 to 18446744073709551615 in digits, got " + Quoted(value));
+      return std::nullopt;
+    }
+    return v;
+  }
+
+  void Fail(const std::string& message) {
+    if (result_.Error.empty()) result_.Error = message;
+  }
+
+  const std::vector<std::string>& args_;
+  ParseResult result_;
+  std::set<std::string> seen_;  // the options met so far
+};
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) { return Parser(args).Run(); }
+
+std::string HelpText() {
+  return "Usage: queuesim [--lambda X] [--mu1 Y] [--mu2 Z] [--horizon T | --episodes N] [--seed S]\n"
+         "                [--max-events M] [--json] [--quiet]\n"
+         "\n"
+         "Runs the saver's two-server queue with room for 17 headless and sets its figures\n"
+         "beside the stationary figures of the queue's Markov chain.\n"
+         "\n"
+         "  --lambda X      arrival rate\n"
+         "  --mu1 Y         service rate of server 1\n"
+         "  --mu2 Z         service rate of server 2\n"
+         "                  Each rate from 1e-6 to 1e6. A rate not given is drawn as the saver\n"
+         "                  draws its first episode's, 0.01 to 10, from the seed.\n"
+         "  --horizon T     run one episode of T time units (above 0)\n"
+         "  --episodes N    run N episodes of the saver's 14 time units, 1 to 1e12, and report\n"
+         "                  their means (the default is one such episode)\n"
+         "  --seed S        seed of the uniform draws, 0 to 18446744073709551615 (from the\n"
+         "                  clock when not given; reported)\n"
+         "  --max-events M  end the run after M events, 1 to 1e12 (default 1e10), with the\n"
+         "                  figures so far, marked truncated\n"
+         "  --json          print one JSON object instead of the table\n"
+         "  --quiet         no progress line on stderr (it is shown only on a terminal)\n"
+         "  -h, --help      print this text\n"
+         "\n"
+         "Numbers are decimal (2, 0.5, 1e-3); whole numbers may use an exponent (1e6).\n"
+         "SIGINT or SIGTERM ends the run at the next event with the figures so far, marked\n"
+         "truncated, and exit status 130 or 143. Exit status 2: bad input (one line on\n"
+         "stderr, nothing on stdout); 1: the figures could not be written.\n";
+}
+
+}  // namespace queuesim

@@ -1,0 +1,46 @@
+// queuesim's command line: every option read strictly, so that a script that gets a
+// run back gets the run it asked for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace queuesim {
+
+// Rates, each of lambda, mu1, mu2: outside this range the model's clocks lose the
+// fast clock's steps against the slow one's (their ratio must stay far below 2^52)
+// or a run takes too many events to say anything.
+constexpr double kMinRate = 1e-6;
+constexpr double kMaxRate = 1e6;
+constexpr std::uint64_t kMaxEpisodes = 1'000'000'000'000;    // 10^12
+constexpr std::uint64_t kMaxMaxEvents = 1'000'000'000'000;   // 10^12
+constexpr std::uint64_t kDefaultMaxEvents = 10'000'000'000;  // 10^10
+constexpr double kSaverHorizon = 14;
+
+struct Options {
+  std::optional<double> Lambda;
+  std::optional<double> Mu1;
+  std::optional<double> Mu2;
+  std::optional<double> Horizon;
+  std::optional<std::uint64_t> Episodes;
+  std::optional<std::uint64_t> Seed;
+  std::uint64_t MaxEvents = kDefaultMaxEvents;
+  bool Json = false;
+  bool Quiet = false;
+  bool Help = false;
+};
+
+struct ParseResult {
+  Options Parsed;
+  std::string Error;  // empty when the command line is good: else one line, naming the option
+};
+
+// Reads the arguments after the program's name.
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string HelpText();
+
+}  // namespace queuesim
