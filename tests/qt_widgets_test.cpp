@@ -68,7 +68,7 @@ TEST(Form2Dialog, ControlsAreBuiltFromTheTableAtTheirPixelGeometry) {
       EXPECT_EQ(button->text(), Q(control.Caption));
     }
   }
-  EXPECT_EQ(dialog.findChild<QLabel*>("Label3")->text(), QStringLiteral("Queue Saver contributors"));
+  EXPECT_EQ(dialog.findChild<QLabel*>("Label3")->text(), QStringLiteral("for A. K. Erlang"));
 }
 
 TEST(Form2Dialog, EveryWayOfClosingEndsTheProgramOnce) {
