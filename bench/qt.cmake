@@ -1,9 +1,15 @@
-# Helpers of bench/show-bench.sh: show_probe measures a running queuesaver from
-# outside; wait_idle measures what the paced wait costs on its own.
-find_package(Qt6 REQUIRED COMPONENTS Gui Widgets)
+# Helpers of bench/show-bench.sh: show_probe measures a running program from
+# outside; x11_show is the X saver with its episodes on stderr and a choice of
+# shared memory; bare_sleep only sleeps to the show's 80 Hz schedule; x_window
+# (from the tests) makes the plain window module mode draws into.
+enable_language(C)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_XCB REQUIRED IMPORTED_TARGET xcb)
 
 add_executable(show_probe ${CMAKE_CURRENT_LIST_DIR}/show_probe.cpp)
-target_link_libraries(show_probe PRIVATE Qt6::Gui qs_warnings)
+target_link_libraries(show_probe PRIVATE PkgConfig::BENCH_XCB qs_warnings)
 
-add_executable(wait_idle ${CMAKE_CURRENT_LIST_DIR}/wait_idle.cpp)
-target_link_libraries(wait_idle PRIVATE qs_qt qs_warnings)
+add_executable(x11_show ${CMAKE_CURRENT_LIST_DIR}/x11_show.cpp)
+target_link_libraries(x11_show PRIVATE qs_x11 qs_freetype qs_warnings)
+
+add_executable(bare_sleep ${CMAKE_CURRENT_LIST_DIR}/bare_sleep.c)

@@ -1,30 +1,41 @@
 #!/usr/bin/env bash
-# Speed and resources of the running show, under Xvfb at 1920x1080 and 3840x2160:
-# CPU time over wall time, each episode's wall length against its schedule, key
-# press to process gone, start to first frame on screen, peak resident memory;
-# and what the paced wait costs with nothing drawn (the saver idling).
+# Speed and resources of the running show, under Xvfb at 1920x1080 and 3840x2160,
+# side by side in one run with a bare C loop that only sleeps to the same 80 Hz
+# schedule: CPU time over wall time of the process and of the X server, each
+# episode's wall length against its schedule, start to first frame, key press to
+# process gone (also with 16 CPU burners), peak resident memory.
 #
-#   bench/show-bench.sh [build-dir]      (default build/linux; RUN_SECONDS=30)
+#   bench/show-bench.sh [build-dir]      (default build/linux; RUN_SECONDS=30, TRIALS=10)
 #
+# Rows: queuesaver /s as installed (MIT-SHM for large presents only); x11_show, the
+# same backend with its episodes on stderr, with shared memory on (the program's
+# choice) and off (plain puts only); queuesaver -root in module mode; bare_sleep.
 # Needs Xvfb and xdotool (scripts/setup.sh --tests) and a build with the targets
-# queuesaver, show_probe and wait_idle.
+# queuesaver, show_probe, x11_show and bare_sleep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux}
 seconds=${RUN_SECONDS:-30}
-for t in queuesaver show_probe wait_idle; do
+trials=${TRIALS:-10}
+for t in queuesaver show_probe x11_show bare_sleep; do
   [ -x "$build/$t" ] || { echo "show-bench: $build/$t is missing; build it first" >&2; exit 1; }
 done
 
 tmp=$(mktemp -d)
 xvfb=""
+burners=()
 stop_xvfb() {
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   xvfb=""
 }
-trap 'stop_xvfb; rm -rf "$tmp"' EXIT
+stop_burners() {
+  for b in "${burners[@]}"; do kill "$b" 2>/dev/null || true; wait "$b" 2>/dev/null || true; done
+  burners=()
+}
+trap 'stop_burners; stop_xvfb; rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR="$tmp/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset XSCREENSAVER_WINDOW
 
 # Starts Xvfb at a size on a display number it picks itself.
 start_xvfb() {
@@ -39,37 +50,66 @@ start_xvfb() {
 
 value() { sed -n "s/^$1=//p" "$2"; }
 
+# Episode length against schedule: mean and worst |wall / scheduled - 1|.
+episodes() {
+  awk -F'[ =]' '/^episode / {s=$3; w=$5; e=(w/s-1)*100; if (e<0) e=-e; n++; sum+=e; if (e>max) max=e}
+    END {if (n) printf "%d: mean %.2f%%, worst %.2f%%", n, sum/n, max; else print "-"}' "$1"
+}
+
 rows=()
+# probe name [show_probe options] -- program args...
+probe() {
+  local name=$1
+  shift
+  echo "show-bench: $size $name, ${seconds}s ..." >&2
+  local opts=()
+  while [ "$1" != -- ]; do opts+=("$1"); shift; done
+  "$build/show_probe" "${opts[@]}" "$xvfb" "$seconds" "$tmp/trace" "$@" >"$tmp/probe" 2>"$tmp/probe.err" ||
+    { cat "$tmp/probe.err" >&2; exit 1; }
+  local first rss
+  first=$(value first_frame_ms "$tmp/probe")
+  rss=$(($(value vmhwm_kb "$tmp/probe") / 1024))
+  rows+=("$(printf '%-10s | %-26s | %7s | %7s | %-30s | %9s | %8s | %6s MiB' "$size" "$name" \
+    "$(value cpu_percent "$tmp/probe")%" "$(value server_cpu_percent "$tmp/probe")%" "$(episodes "$tmp/trace")" \
+    "${first:--}" "$(value end_to_gone_ms "$tmp/probe")" "$rss")")
+}
+
 for size in 1920x1080 3840x2160; do
   start_xvfb "$size"
-  echo "show-bench: $size, ${seconds}s of queuesaver /s ..." >&2
-  "$build/show_probe" "$build/queuesaver" "$seconds" "$tmp/trace" >"$tmp/probe" 2>"$tmp/probe.err" ||
-    { cat "$tmp/probe.err" >&2; exit 1; }
+  probe "bare_sleep (floor)" --no-frame --end term -- "$build/bare_sleep"
+  probe "queuesaver /s" -- "$build/queuesaver" /s
+  probe "x11_show /s, MIT-SHM on" -- "$build/x11_show" --shm on /s
+  probe "x11_show /s, MIT-SHM off" -- "$build/x11_show" --shm off /s
+  probe "queuesaver -root (module)" --end term -- "$build/queuesaver" -root
   stop_xvfb
-  # Episode length against schedule: mean and worst |wall / scheduled - 1|.
-  episodes=$(awk -F'[ =]' '/^episode / {s=$3; w=$5; e=(w/s-1)*100; if (e<0) e=-e; n++; sum+=e; if (e>max) max=e}
-    END {if (n) printf "%d: mean %.3f%%, worst %.3f%%", n, sum/n, max; else print "none finished"}' "$tmp/trace")
-  rows+=("$(printf '%-10s | %8s | %10s | %-32s | %8s / %-8s | %8s | %9s' "$size" \
-    "$(value cpu_percent "$tmp/probe")%" "$(value cpu_percent_total "$tmp/probe")%" "$episodes" \
-    "$(value key_delivered_to_gone_ms "$tmp/probe")" "$(value key_to_gone_ms "$tmp/probe")" \
-    "$(value first_frame_ms "$tmp/probe")" "$(($(value vmhwm_kb "$tmp/probe") / 1024)) MiB")")
-  grep '^episode ' "$tmp/trace" | sed "s/^/  $size /" >&2 || true
 done
 
-start_xvfb 1920x1080
-echo "show-bench: ${seconds}s of waiting in rounds of WaitUnits(1000), nothing drawn ..." >&2
-"$build/wait_idle" "$seconds" >"$tmp/idle" 2>/dev/null
+# Key press to process gone, again and again, with 16 CPU burners beside it.
+size=1920x1080
+start_xvfb "$size"
+key_trials() {
+  local i out=()
+  for i in $(seq 1 "$trials"); do
+    "$build/show_probe" "$xvfb" 0.3 /dev/null -- "$build/queuesaver" /s >"$tmp/probe" 2>"$tmp/probe.err" ||
+      { cat "$tmp/probe.err" >&2; exit 1; }
+    out+=("$(value end_to_gone_ms "$tmp/probe")")
+  done
+  printf '%s\n' "${out[@]}" | sort -n | awk '{v[NR]=$1} END {printf "median %s, worst %s ms (%d trials)", v[int((NR+1)/2)], v[NR], NR}'
+}
+echo "show-bench: key to gone, $trials trials ..." >&2
+idle_keys=$(key_trials)
+for _ in $(seq 1 16); do (while :; do :; done) & burners+=($!); done
+echo "show-bench: key to gone with 16 CPU burners, $trials trials ..." >&2
+busy_keys=$(key_trials)
+stop_burners
 stop_xvfb
 
 echo
-printf '%-10s | %8s | %10s | %-32s | %-19s | %8s | %9s\n' "screen" "CPU" "CPU+start" "episodes vs schedule (|error|)" \
-  "key->gone ms (*)" "1st frame" "peak RSS"
-printf '%s\n' "-----------+----------+------------+----------------------------------+---------------------+----------+----------"
+printf '%-10s | %-26s | %8s | %7s | %-30s | %9s | %8s | %10s\n' "screen" "program" "CPU" "X CPU" \
+  "episodes vs schedule (|error|)" "1st frame" "end->gone" "peak RSS"
+printf '%s\n' "-----------+----------------------------+---------+---------+--------------------------------+-----------+----------+-----------"
 printf '%s\n' "${rows[@]}"
 echo
-echo "(*) from xdotool's exit (key at the server) / from starting xdotool; first frame in ms from exec."
-echo "CPU: utime+stime over ${seconds}s of the show from its first frame; CPU+start includes start-up."
-echo "Idle (1920x1080, window shown, nothing drawn, ${seconds}s of WaitUnits(1000)):" \
-  "CPU $(value idle_cpu_percent "$tmp/idle")%," \
-  "$(value idle_cpu_per_unit_ns "$tmp/idle") ns CPU per wait unit," \
-  "$(value idle_wall_per_unit_us "$tmp/idle") us wall per unit (nominal 12.5)"
+echo "CPU: utime+stime over ${seconds}s from the first frame; X CPU: the X server's over the same span."
+echo "1st frame in ms from exec; end->gone in ms from starting xdotool key (from SIGTERM for bare_sleep and module mode)."
+echo "Key to process gone at 1920x1080, from starting xdotool: $idle_keys; with 16 CPU burners on $(nproc) CPUs: $busy_keys."

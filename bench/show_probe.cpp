@@ -1,33 +1,32 @@
-// show_probe: measures a running `queuesaver /s` from outside, on the display it
-// runs on (DISPLAY), and prints its figures as name=value lines.
+// show_probe: measures a running saver (or any program) from outside, on the
+// display it runs on (DISPLAY), and prints its figures as name=value lines.
 //
-//   show_probe path/to/queuesaver seconds trace-file
+//   show_probe [--no-frame] [--end key|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...
 //
 // - first_frame_ms: from starting the process to the first non-black pixel on
 //   the screen. The screen is polled in 1-pixel columns 600 pixels apart: the
 //   scene's time axis is 671 pixels wide, so one of them always crosses it.
-// - cpu_percent: CPU time (utime + stime from /proc) over wall time for `seconds`
-//   of the running show, counted from the first frame; cpu_percent_total also
-//   counts the start-up.
+//   --no-frame skips it (a program that draws nothing).
+// - cpu_percent: the process's CPU time (utime + stime from /proc) over wall time
+//   for SECONDS from the first frame; cpu_percent_total also counts the start-up;
+//   server_cpu_percent: the X server's (SERVER_PID) over the same SECONDS.
 // - vmhwm_kb: peak resident memory (VmHWM) at the end of the run.
-// - key_to_gone_ms: from starting `xdotool key x` to the process reaped (an upper
-//   bound, xdotool's own start-up included); key_delivered_to_gone_ms: from
-//   xdotool's exit (the key is at the server by then) to the process reaped,
-//   negative when the saver was gone before xdotool had ended.
-// - The saver runs with QUEUESAVER_TRACE=1, so its episode lines land in the
-//   trace file for the caller to read.
+// - end_to_gone_ms: from asking the process to end (--end key: starting `xdotool
+//   key x`, the default; --end term: SIGTERM) to the process reaped; with a key
+//   also key_delivered_to_gone_ms, from xdotool's exit (the key is at the server
+//   by then), negative when the saver was gone before xdotool had ended.
+// - The program's stderr goes to TRACE (a bench build prints its episodes there).
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -43,13 +42,12 @@ double MsSince(Clock::time_point t0, Clock::time_point t1) {
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const char* stderrPath, bool trace) {
+pid_t Spawn(const std::vector<std::string>& args, const char* stderrPath) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  if (trace) env.emplace_back("QUEUESAVER_TRACE=1");
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
@@ -91,12 +89,20 @@ long VmHwmKb(pid_t pid) {
   return -1;
 }
 
-bool AnyLit(QScreen* screen) {
-  const QSize size = screen->geometry().size();
-  for (int x = 300; x < size.width(); x += 600) {
-    const QImage column = screen->grabWindow(0, x, 0, 1, size.height()).toImage();
-    for (int y = 0; y < column.height(); ++y)
-      if ((column.pixel(0, y) & 0xffffff) != 0) return true;
+// Whether any pixel of a few screen columns is lit.
+bool AnyLit(xcb_connection_t* c, const xcb_screen_t* screen) {
+  for (int x = 300; x < screen->width_in_pixels; x += 600) {
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(x), 0, 1,
+                         screen->height_in_pixels, 0xffffffff),
+        nullptr);
+    if (image == nullptr) continue;
+    const std::uint8_t* data = xcb_get_image_data(image);
+    const int length = xcb_get_image_data_length(image);
+    bool lit = false;
+    for (int i = 0; i + 3 < length && !lit; i += 4) lit = (data[i] | data[i + 1] | data[i + 2]) != 0;
+    std::free(image);
+    if (lit) return true;
   }
   return false;
 }
@@ -104,22 +110,41 @@ bool AnyLit(QScreen* screen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: show_probe path/to/queuesaver seconds trace-file\n");
+  bool frame = true;
+  bool byKey = true;
+  int a = 1;
+  for (; a < argc && argv[a][0] == '-' && std::strcmp(argv[a], "--") != 0; ++a) {
+    if (std::strcmp(argv[a], "--no-frame") == 0) {
+      frame = false;
+    } else if (std::strcmp(argv[a], "--end") == 0 && a + 1 < argc) {
+      byKey = std::strcmp(argv[++a], "key") == 0;
+    } else {
+      break;
+    }
+  }
+  if (argc - a < 5 || std::strcmp(argv[a + 3], "--") != 0) {
+    std::fprintf(stderr, "usage: show_probe [--no-frame] [--end key|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...\n");
     return 2;
   }
-  QGuiApplication app(argc, argv);
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const double seconds = std::atof(argv[2]);
+  const auto server = static_cast<pid_t>(std::atol(argv[a]));
+  const double seconds = std::atof(argv[a + 1]);
+  const char* trace = argv[a + 2];
+  const std::vector<std::string> program(argv + a + 4, argv + argc);
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    std::fprintf(stderr, "show_probe: cannot open the display\n");
+    return 1;
+  }
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
 
   const Clock::time_point start = Clock::now();
-  const pid_t saver = Spawn({argv[1], "/s"}, argv[3], true);
+  const pid_t saver = Spawn(program, trace);
   if (saver < 0) {
-    std::fprintf(stderr, "show_probe: cannot start %s\n", argv[1]);
+    std::fprintf(stderr, "show_probe: cannot start %s\n", program[0].c_str());
     return 1;
   }
   Clock::time_point first = start;
-  while (!AnyLit(screen)) {
+  while (frame && !AnyLit(c, screen)) {
     if (MsSince(start, Clock::now()) > 10'000) {
       std::fprintf(stderr, "show_probe: nothing on the screen after 10 s\n");
       kill(saver, SIGKILL);
@@ -127,21 +152,30 @@ int main(int argc, char** argv) {
     }
   }
   first = Clock::now();
-  std::printf("first_frame_ms=%.1f\n", MsSince(start, first));
+  if (frame) std::printf("first_frame_ms=%.1f\n", MsSince(start, first));
 
   const double cpu0 = CpuSeconds(saver);
+  const double server0 = CpuSeconds(server);
   const Clock::time_point t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double cpu1 = CpuSeconds(saver);
+  const double server1 = CpuSeconds(server);
   const Clock::time_point t1 = Clock::now();
-  std::printf("cpu_percent=%.3f\n", 100.0 * (cpu1 - cpu0) / (MsSince(t0, t1) / 1000.0));
+  const double wall = MsSince(t0, t1) / 1000.0;
+  std::printf("cpu_percent=%.3f\n", 100.0 * (cpu1 - cpu0) / wall);
   std::printf("cpu_percent_total=%.3f\n", 100.0 * cpu1 / (MsSince(start, t1) / 1000.0));
+  std::printf("server_cpu_percent=%.3f\n", 100.0 * (server1 - server0) / wall);
   std::printf("vmhwm_kb=%ld\n", VmHwmKb(saver));
 
-  const Clock::time_point keyStart = Clock::now();
-  const pid_t xdotool = Spawn({"xdotool", "key", "x"}, nullptr, false);
+  const Clock::time_point endStart = Clock::now();
+  pid_t xdotool = -1;
+  if (byKey) {
+    xdotool = Spawn({"xdotool", "key", "x"}, nullptr);
+  } else {
+    kill(saver, SIGTERM);
+  }
   Clock::time_point delivered{}, gone{};
-  bool xdotoolDone = false, saverDone = false;
+  bool xdotoolDone = !byKey, saverDone = false;
   int saverStatus = -1;
   while (!saverDone || !xdotoolDone) {
     int status = 0;
@@ -154,15 +188,15 @@ int main(int argc, char** argv) {
       gone = Clock::now();
       saverStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    if (MsSince(keyStart, Clock::now()) > 5000) {
-      std::fprintf(stderr, "show_probe: the saver did not end on a key\n");
+    if (MsSince(endStart, Clock::now()) > 5000) {
+      std::fprintf(stderr, "show_probe: the program did not end when asked\n");
       kill(saver, SIGKILL);
       return 1;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  std::printf("key_to_gone_ms=%.1f\n", MsSince(keyStart, gone));
-  std::printf("key_delivered_to_gone_ms=%.1f\n", MsSince(delivered, gone));  // negative: gone before xdotool was
+  std::printf("end_to_gone_ms=%.1f\n", MsSince(endStart, gone));
+  if (byKey) std::printf("key_delivered_to_gone_ms=%.1f\n", MsSince(delivered, gone));
   std::printf("exit_status=%d\n", saverStatus);
   return 0;
 }

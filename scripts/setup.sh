@@ -3,10 +3,10 @@
 # all present. Nothing is downloaded except through the OS package manager.
 #
 #   scripts/setup.sh          what building and running the Linux saver needs
-#   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, xdotool,
-#                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font,
-#                             Xephyr and 32-bit Xinerama for a display of
-#                             two monitors)
+#   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, Xephyr,
+#                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
+#                             Wine with 32-bit Xinerama for a display of two
+#                             monitors, a CJK font)
 set -euo pipefail
 
 want_tests=0
@@ -17,10 +17,10 @@ case "${1:-}" in
 esac
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libfreetype-dev libfontconfig-dev
-  libgtest-dev libbenchmark-dev libcli11-dev)
-test_packages=(xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
-  g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei xserver-xephyr)
+  libfreetype-dev libfontconfig-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev
+  libgtest-dev libbenchmark-dev)
+test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
+  g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

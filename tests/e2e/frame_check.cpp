@@ -2,7 +2,7 @@
 // and checks its
 // static frame.
 //
-//   frame_check shot.ppm [--cyan]
+//   frame_check shot.ppm [--cyan | --scaled]
 //
 // The scene's origin is random, so it is found by its time axis: the one row run
 // of exactly 671 pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254,
@@ -11,7 +11,10 @@
 // 290 with its 18 level ticks (x 22..29), the 7 time ticks (x 30 + 100 j, y
 // 292..298), the cell edges x 582 (y 0..30 and 60..90), all in the axis's colour;
 // text in the parameter line and the slot numbers; and with --cyan, graph pixels
-// in (0, 255, 255). Prints what it found; exits 0 when everything holds.
+// in (0, 255, 255). With --scaled the scene is drawn smaller than 1:1 (a small
+// window) and only its extent is checked. Prints what it found; exits 0 when
+// everything holds.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -102,9 +105,27 @@ class Check {
 
 }  // namespace
 
+// The scene drawn at a scale below 1, where a thin line may fall between device
+// pixels: its warm pixels must span most of the shot's width and end before its
+// right edge, so it is the whole scene made smaller, not a cut-off corner.
+int CheckScaled(const Image& image) {
+  int minX = image.Width(), maxX = -1, warm = 0;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (Warm(image.At(x, y))) {
+        ++warm;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  std::cout << "warm pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width() << "\n";
+  const bool ok = warm > 200 && (maxX - minX + 1) * 10 >= image.Width() * 6 && maxX < image.Width() - 1;
+  std::cout << (ok ? "ok   " : "FAIL ") << "the scene spans most of the width and ends inside it\n";
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: frame_check shot.ppm [--cyan]\n";
+    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled]\n";
     return 2;
   }
   const bool wantCyan = argc > 2 && std::strcmp(argv[2], "--cyan") == 0;
@@ -113,6 +134,7 @@ int main(int argc, char** argv) {
     std::cerr << "frame_check: cannot read " << argv[1] << " as a binary PPM\n";
     return 2;
   }
+  if (argc > 2 && std::strcmp(argv[2], "--scaled") == 0) return CheckScaled(image);
 
   // The time axis: a run of exactly 671 pixels of one warm colour, the lowest of
   // the three such lines (the other two may be crossed by the graph).

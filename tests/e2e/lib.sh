@@ -6,14 +6,23 @@ set -euo pipefail
 
 E2E_TMP=$(mktemp -d)
 E2E_XVFB=""
+E2E_NESTED=""
 export XDG_RUNTIME_DIR="$E2E_TMP/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The programs under test first, then the X server they use.
 e2e_cleanup() {
   local pid
-  for pid in $(jobs -p); do [ "$pid" = "$E2E_XVFB" ] || kill "$pid" 2>/dev/null || true; done
-  for pid in $(jobs -p); do [ "$pid" = "$E2E_XVFB" ] || wait "$pid" 2>/dev/null || true; done
+  for pid in $(jobs -p); do
+    [ "$pid" = "$E2E_XVFB" ] || [ "$pid" = "$E2E_NESTED" ] || kill "$pid" 2>/dev/null || true
+  done
+  for pid in $(jobs -p); do
+    [ "$pid" = "$E2E_XVFB" ] || [ "$pid" = "$E2E_NESTED" ] || wait "$pid" 2>/dev/null || true
+  done
+  if [ -n "$E2E_NESTED" ]; then
+    kill "$E2E_NESTED" 2>/dev/null || true
+    wait "$E2E_NESTED" 2>/dev/null || true
+  fi
   if [ -n "$E2E_XVFB" ]; then
     kill "$E2E_XVFB" 2>/dev/null || true
     wait "$E2E_XVFB" 2>/dev/null || true
@@ -37,6 +46,20 @@ start_xvfb() {
   read -r -t 20 n <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$n"
   unset WAYLAND_DISPLAY
+}
+
+# Starts Xephyr inside the Xvfb of start_xvfb, with its own arguments (screens,
+# +xinerama, -resizeable), on a display number it picks itself, and exports its
+# DISPLAY; XVFB_DISPLAY keeps the outer one.
+start_xephyr() {
+  local fifo n=""
+  fifo=$(mktemp -u "$E2E_TMP/displayfd-nested.XXXX")
+  mkfifo "$fifo"
+  Xephyr -displayfd 3 -nolisten tcp "$@" 3>"$fifo" 2>"$E2E_TMP/xephyr.log" &
+  E2E_NESTED=$!
+  read -r -t 20 n <"$fifo" || fail "Xephyr did not start: $(cat "$E2E_TMP/xephyr.log")"
+  export XVFB_DISPLAY=$DISPLAY
+  export DISPLAY=":$n"
 }
 
 # Milliseconds on a monotonic-enough clock.
@@ -66,6 +89,28 @@ wait_exit() {
   done
   EXIT_STATUS=0
   wait "$pid" || EXIT_STATUS=$?
+}
+
+# Sends what $2 says to background process $1 (a signal name, or "close" for a
+# WM_DELETE_WINDOW to window $3 through x_window $4), waits for the process to end
+# and sets EXIT_STATUS and EXIT_MS (from the request to the process reaped). A
+# process that does not end within 3 s is killed and fails the test.
+request_end() {
+  local pid=$1 how=$2 t0 t1 guard
+  (sleep 3; kill -9 "$pid" 2>/dev/null) &
+  guard=$!
+  t0=$(now_ms)
+  case $how in
+    close) "$4" close "$3" ;;
+    *) kill -s "$how" "$pid" ;;
+  esac
+  EXIT_STATUS=0
+  wait "$pid" || EXIT_STATUS=$?
+  t1=$(now_ms)
+  kill "$guard" 2>/dev/null || true
+  wait "$guard" 2>/dev/null || true
+  EXIT_MS=$((t1 - t0))
+  [ "$EXIT_STATUS" != 137 ] || fail "$how did not end process $pid within 3 s"
 }
 
 # Fails unless background process $1 ends with status 0 within $2 seconds.

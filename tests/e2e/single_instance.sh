@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A second queuesaver on the same display ends at once and silently, whatever its
 # switch, and the first keeps running; of two started together exactly one lives.
+# A display is one display however it is spelt.
 #   single_instance.sh path/to/queuesaver
 source "$(dirname "$0")/lib.sh"
 QS=$1
@@ -15,9 +16,16 @@ for switch in /s /c "/p 4711" "" /a; do
   expect_exit0 $! 1 "second instance '$switch' did not end at once with status 0"
   [ ! -s "$E2E_TMP/out" ] || fail "second instance '$switch' was not silent: $(cat "$E2E_TMP/out")"
 done
+# The same display by other spellings is the same display.
+n=${DISPLAY#:}
+for spelling in ":$n.0" "unix:$n" "unix:$n.0"; do
+  DISPLAY=$spelling "$QS" /s >"$E2E_TMP/out" 2>&1 &
+  expect_exit0 $! 1 "a second instance on $spelling did not end at once with status 0"
+  [ ! -s "$E2E_TMP/out" ] || fail "second instance on $spelling was not silent: $(cat "$E2E_TMP/out")"
+done
 kill -0 $first 2>/dev/null || fail "the first instance ended"
 [ "$(xdotool search --onlyvisible --name '^Form1$')" = "$id" ] || fail "the first saver window is gone"
-echo "ok a second instance ends at once, the first keeps running"
+echo "ok a second instance ends at once, on :$n.0, unix:$n and unix:$n.0 too; the first keeps running"
 
 # Another user's saver on the same display is not kept out.
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$QS"; then

@@ -1,0 +1,70 @@
+// x11_show: the X saver as the program runs it, built for the benchmarks from the
+// same backend library, with what the program leaves out: every episode's
+// scheduled and measured length on stderr, a seed to repeat a run, and the
+// choice of never using shared memory, to compare with the program's choice.
+//
+//   x11_show [--shm on|off] [--seed N] [saver switches: /s, -root, -window-id ID]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/freetype/FreeTypeGlyphs.h"
+#include "platform/x11/X11Saver.h"
+#include "saver/Clock.h"
+#include "saver/Form1.h"
+
+namespace {
+
+class PrintEpisodes final : public qs::ShowObserver {
+ public:
+  void EpisodeEnded(std::int64_t scheduledNs, std::int64_t wallNs) override {
+    std::fprintf(stderr, "episode scheduled_ns=%lld wall_ns=%lld\n", static_cast<long long>(scheduledNs),
+                 static_cast<long long>(wallNs));
+  }
+};
+
+// The steady clock with a seed given on the command line.
+class SeededClock final : public qs::Clock {
+ public:
+  explicit SeededClock(std::uint64_t seed) : seed_(seed) {}
+  std::int64_t NowNs() override { return steady_.NowNs(); }
+  std::uint64_t Seed() override { return seed_; }
+
+ private:
+  qs::SteadyClock steady_;
+  std::uint64_t seed_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qs::SaverOptions options;
+  std::vector<std::string> args;
+  bool seeded = false;
+  std::uint64_t seed = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--shm") == 0 && i + 1 < argc) {
+      options.sharedMemory = std::strcmp(argv[++i], "off") == 0 ? qs::SharedMemory::Never : qs::SharedMemory::WhereCheaper;
+    } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+      seeded = true;
+      seed = std::strtoull(argv[++i], nullptr, 0);
+    } else {
+      args.emplace_back(argv[i]);
+    }
+  }
+  qs::SaverTarget target;
+  std::string error;
+  if (!qs::ParseSaverTarget(args, target, error)) {
+    std::fprintf(stderr, "x11_show: %s\n", error.c_str());
+    return 1;
+  }
+  qs::FreeTypeGlyphs glyphs;
+  PrintEpisodes episodes;
+  SeededClock clock(seed);
+  options.glyphs = &glyphs;
+  options.observer = &episodes;
+  if (seeded) options.clock = &clock;
+  return qs::RunX11Saver(target, options);
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Every way a saver is asked to end, in /s and in module mode, ends it with status
+# 0 within 100 ms; after /s a second start succeeds at once. A lost X connection
+# ends it with one line on stderr and a failure status within a second.
+#   ends.sh path/to/queuesaver path/to/frame_check path/to/x_window
+source "$(dirname "$0")/lib.sh"
+QS=$1
+XW=$3
+start_xvfb 1280x720
+
+# mode request: "close" is WM_DELETE_WINDOW to the saver's window, "destroy" the
+# end of the window the module draws into.
+cases=(
+  "/s TERM" "/s INT" "/s HUP" "/s close"
+  "-window-id TERM" "-window-id INT" "-window-id HUP" "-window-id destroy"
+  "-root TERM" "--root HUP"
+)
+for c in "${cases[@]}"; do
+  read -r mode how <<<"$c"
+  helper=""
+  case $mode in
+    /s)
+      "$QS" /s &
+      pid=$!
+      id=$(wait_window '^Form1$')
+      ;;
+    *)
+      "$XW" map 640x360 >"$E2E_TMP/id" &
+      helper=$!
+      for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
+      id=$(cat "$E2E_TMP/id")
+      if [ "$mode" = -window-id ]; then
+        "$QS" -window-id "$id" &
+      else
+        XSCREENSAVER_WINDOW=$id "$QS" "$mode" &
+      fi
+      pid=$!
+      ;;
+  esac
+  sleep 0.5
+  kill -0 $pid 2>/dev/null || fail "$mode ended by itself"
+  if [ "$how" = destroy ]; then
+    t0=$(now_ms)
+    kill "$helper"
+    (sleep 3; kill -9 "$pid" 2>/dev/null) &
+    guard=$!
+    EXIT_STATUS=0
+    wait "$pid" || EXIT_STATUS=$?
+    EXIT_MS=$(($(now_ms) - t0))
+    kill $guard 2>/dev/null || true
+    wait $guard 2>/dev/null || true
+  else
+    request_end $pid "$how" "$id" "$XW"
+  fi
+  [ "$EXIT_STATUS" = 0 ] || fail "$mode: $how ended it with status $EXIT_STATUS"
+  [ "$EXIT_MS" -le 100 ] || fail "$mode: $how took ${EXIT_MS} ms to end it"
+  [ -z "$helper" ] || kill "$helper" 2>/dev/null || true
+  if [ "$mode" = /s ]; then
+    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] || fail "window left after $how"
+    "$QS" /s &
+    again=$!
+    wait_window '^Form1$' 2 >/dev/null
+    xdotool key x
+    expect_exit0 $again 1 "the second /s after $how did not run and end on a key"
+  fi
+  echo "ok $mode: $how ends it with status 0 in ${EXIT_MS} ms"
+done
+
+# The X server goes away under a running saver.
+"$QS" /s 2>"$E2E_TMP/err" &
+pid=$!
+wait_window '^Form1$' >/dev/null
+kill "$E2E_XVFB"
+wait "$E2E_XVFB" 2>/dev/null || true
+E2E_XVFB=""
+wait_exit $pid 1
+[ "$EXIT_STATUS" != 0 ] || fail "a lost display ended the saver with status 0"
+[ "$(wc -l <"$E2E_TMP/err")" = 1 ] || fail "a lost display gave not one line: $(cat "$E2E_TMP/err")"
+echo "ok a lost display ends it within 1 s with status $EXIT_STATUS: $(cat "$E2E_TMP/err")"

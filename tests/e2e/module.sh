@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Module mode, as screen-saver daemons run the saver: it draws into a window it is
+# given at that window's size, the whole scene scaled down in a small one, follows
+# a resize, creates and takes nothing, ignores input, and keeps one instance per
+# window (a second module on another window runs beside it).
+#   module.sh path/to/queuesaver path/to/frame_check path/to/x_window
+source "$(dirname "$0")/lib.sh"
+QS=$1
+CHECK=$2
+XW=$3
+start_xvfb 1280x720
+
+# Maps a plain window and sets WIN to its id and HELPER to the process keeping it.
+plain_window() {
+  "$XW" map "$1" >"$E2E_TMP/id" &
+  HELPER=$!
+  for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
+  WIN=$(cat "$E2E_TMP/id")
+  [ -n "$WIN" ] || fail "no plain window"
+}
+
+# Waits up to 60 s for the frame to show in window $1 (frame_check's extra
+# arguments follow) and fails without it.
+expect_frame() {
+  local id=$1 attempt
+  shift
+  for attempt in $(seq 1 60); do
+    import -window "$id" -depth 8 "$E2E_TMP/shot.ppm"
+    if "$CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"; then return 0; fi
+    sleep 1
+  done
+  cat "$E2E_TMP/check.txt"
+  fail "no frame in window $id ($*)"
+}
+
+children() { xwininfo -root -children | grep -c '^ *0x' || true; }
+
+# A window larger than the scene: the frame at its own scale, nothing created,
+# input ignored, the focus and the pointer left alone.
+plain_window 1000x600
+big=$WIN
+big_helper=$HELPER
+before=$(children)
+focus=$("$XW" focus -)
+"$QS" -window-id "$big" &
+first=$!
+expect_frame "$big"
+[ "$(children)" = "$before" ] || fail "module mode created a window ($before -> $(children))"
+[ "$("$XW" focus -)" = "$focus" ] || fail "module mode took the focus"
+xdotool mousemove 10 10 sleep 0.1 mousemove 200 200 click 1 key x
+sleep 0.3
+kill -0 $first 2>/dev/null || fail "input ended the module"
+echo "ok -window-id $big: the frame at 1000x600, nothing created, input ignored"
+
+# The same window again: that module ends at once; another window gets its own.
+"$QS" --window-id "$big" >"$E2E_TMP/out" 2>&1 &
+expect_exit0 $! 1 "a second module on the same window did not end at once"
+[ ! -s "$E2E_TMP/out" ] || fail "the second module was not silent: $(cat "$E2E_TMP/out")"
+
+# A small window, as a daemon's preview: the whole scene, scaled to fit.
+plain_window 300x200
+small=$WIN
+"$QS" --window-id="$small" &
+second=$!
+expect_frame "$small" --scaled
+kill -0 $first 2>/dev/null || fail "the first module ended when the second started"
+echo "ok a second module on $small runs beside it and shows the whole scene in 300x200"
+
+# Grown, the window is covered whole at once (no part left in its own grey).
+xdotool windowsize "$small" 900 500
+sleep 0.5
+import -window "$small" -depth 8 "$E2E_TMP/grown.ppm"
+[ "$(window_size "$small")" = 900x500 ] || fail "the window did not grow"
+if convert "$E2E_TMP/grown.ppm" -format %c histogram:info:- | grep -qi '#303030'; then
+  fail "part of the grown window is not covered by the scene's buffer"
+fi
+expect_frame "$small"
+echo "ok grown to 900x500 the window is covered whole, and the next scene is at full scale"
+
+for pid in $first $second; do
+  request_end "$pid" TERM
+  [ "$EXIT_STATUS" = 0 ] || fail "module $pid ended with status $EXIT_STATUS"
+done
+kill "$big_helper" "$HELPER"
+
+# -root without XSCREENSAVER_WINDOW draws into the root window.
+unset XSCREENSAVER_WINDOW
+"$QS" -root &
+pid=$!
+expect_frame root
+request_end $pid TERM
+[ "$EXIT_STATUS" = 0 ] || fail "-root ended with status $EXIT_STATUS"
+echo "ok -root draws the frame into the root window"
