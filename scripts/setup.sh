@@ -4,7 +4,8 @@
 #
 #   scripts/setup.sh          what building and running the Linux saver needs
 #   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, xdotool,
-#                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font)
+#                             ImageMagick, MinGW-w64, 32-bit Wine, a CJK font,
+#                             the XScreenSaver daemon, xmllint)
 set -euo pipefail
 
 want_tests=0
@@ -15,9 +16,9 @@ case "${1:-}" in
 esac
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libgtest-dev libbenchmark-dev libcli11-dev)
+  libgtest-dev libbenchmark-dev libcli11-dev dpkg-dev file)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick procps time
-  g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei)
+  g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei xscreensaver libxml2-utils)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
