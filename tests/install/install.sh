@@ -54,7 +54,7 @@ grep -q '^E\[L\]' "$E2E_TMP/sim.txt" || fail "the installed queuesim printed no 
 cpack --config "$BUILD/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$E2E_TMP/cpack.log")"
 debs=("$E2E_TMP"/pkg/*.deb)
-[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+if [ "${#debs[@]}" != 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single .deb: ${debs[*]}"; fi
 deb=${debs[0]}
 echo "ok built $(basename "$deb")"
 
