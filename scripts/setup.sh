@@ -16,9 +16,14 @@ case "${1:-}" in
 esac
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libgtest-dev libbenchmark-dev libcli11-dev dpkg-dev file)
+  libfreetype-dev libfontconfig-dev
+  libgtest-dev libbenchmark-dev libcli11-dev)
 test_packages=(xvfb xauth xdotool x11-utils imagemagick procps time
-  g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei xscreensaver libxml2-utils)
+  g++-mingw-w64-i686 wine wine32:i386 fonts-wqy-microhei)
+# The .deb: dpkg-shlibdeps finds its dependencies, and CPack runs file on what it packs.
+build_packages+=(dpkg-dev file)
+# The real XScreenSaver daemon that runs the installed module, and xmllint for its XML.
+test_packages+=(xscreensaver libxml2-utils)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

@@ -1,15 +1,18 @@
-# The Qt program: its widgets, surface, host and single-instance claim under the
-# offscreen platform, and the built queuesaver end to end under Xvfb.
+# The Linux program: the Qt dialog and message under the offscreen platform, the
+# single-instance claim and the module switches, and the built queuesaver end to
+# end under Xvfb (and Xephyr for two monitors and a resized screen).
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_executable(qt_tests
   ${CMAKE_CURRENT_LIST_DIR}/qt_main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_surface_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt_widgets_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt_single_instance_test.cpp
 )
 target_link_libraries(qt_tests PRIVATE qs_qt qs_warnings GTest::gtest)
 gtest_discover_tests(qt_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+add_executable(x11_tests ${CMAKE_CURRENT_LIST_DIR}/x11_single_instance_test.cpp)
+target_link_libraries(x11_tests PRIVATE qs_x11 qs_warnings GTest::gtest_main)
+gtest_discover_tests(x11_tests DISCOVERY_TIMEOUT 60)
 
 # Reads a screenshot and checks the saver's static frame on it.
 add_executable(frame_check ${CMAKE_CURRENT_LIST_DIR}/e2e/frame_check.cpp)

@@ -13,8 +13,15 @@
 
 namespace qs {
 
-// The display the program runs on: $DISPLAY without its screen number, else
-// $WAYLAND_DISPLAY, else empty.
+// The X display a name reaches, spelt one way: an empty host and "unix" both
+// mean the local socket, and the screen number names no other display, so ":13",
+// ":13.0", "unix:13" and "unix:13.0" all give ":13"; another host keeps its name
+// ("localhost:10" is a TCP display, often a forwarded one, not ":10"). A name
+// that is no display name is kept as it is.
+std::string DisplayKey(std::string_view display);
+
+// The display the program runs on: DisplayKey($DISPLAY), else $WAYLAND_DISPLAY,
+// else empty.
 std::string CurrentDisplayName();
 
 // The socket name (without its leading NUL) for a user and a display.

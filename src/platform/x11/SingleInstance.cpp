@@ -1,4 +1,4 @@
-#include "platform/qt/SingleInstance.h"
+#include "platform/x11/SingleInstance.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,23 +9,26 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 namespace qs {
 
-namespace {
-
-// "host:display.screen" names the same display whatever its screen number.
-std::string WithoutScreen(std::string_view display) {
-  const std::size_t colon = display.rfind(':');
-  if (colon == std::string_view::npos) return std::string(display);
-  const std::size_t dot = display.find('.', colon);
-  return std::string(display.substr(0, dot));
+std::string DisplayKey(std::string_view display) {
+  // XCB's own reading of the name, the one xcb_connect acts on.
+  const std::string name(display);
+  char* host = nullptr;
+  int number = 0;
+  int screen = 0;
+  if (xcb_parse_display(name.c_str(), &host, &number, &screen) == 0) return name;
+  const std::unique_ptr<char, decltype(&std::free)> owned(host, &std::free);
+  std::string key = host == nullptr || std::strcmp(host, "unix") == 0 ? "" : host;
+  return key + ":" + std::to_string(number);
 }
 
-}  // namespace
-
 std::string CurrentDisplayName() {
-  if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') return WithoutScreen(x);
+  if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') return DisplayKey(x);
   if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != '\0') return w;
   return {};
 }

@@ -1,6 +1,6 @@
 // The single-instance claim: its name, who it keeps out and who not, that a
 // crashed holder never blocks, and that of several started together exactly one
-// wins.
+// wins; and the module switches that name a window instead.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/SingleInstance.h"
+#include "platform/x11/SingleInstance.h"
+#include "platform/x11/X11Saver.h"
 
 namespace qs {
 namespace {
@@ -57,7 +58,12 @@ TEST(SingleInstance, NameCarriesTheUserAndTheDisplay) {
   const std::vector<Case> cases = {
       {":0", std::nullopt, ":0"},
       {":0.1", std::nullopt, ":0"},  // the screen number names no other display
-      {"localhost:10.0", "wayland-0", "localhost:10"},
+      {":13", std::nullopt, ":13"},
+      {":13.0", std::nullopt, ":13"},
+      {"unix:13", std::nullopt, ":13"},  // the local socket, as an empty host
+      {"unix:13.0", std::nullopt, ":13"},
+      {"unix/:13", std::nullopt, ":13"},
+      {"localhost:10.0", "wayland-0", "localhost:10"},  // TCP: often a forwarded display, not :10
       {std::nullopt, "wayland-0", "wayland-0"},
       {"", "wayland-1", "wayland-1"},
       {std::nullopt, std::nullopt, ""},
@@ -146,6 +152,49 @@ TEST(SingleInstance, OfSeveralStartedTogetherExactlyOneWins) {
   EXPECT_EQ(winners, 1);
   EXPECT_EQ(losers, kRacers - 1);
   for (int fd : {go[0], go[1], tried[0], tried[1], done[0], done[1]}) ::close(fd);
+}
+
+TEST(SaverTarget, ModuleSwitchesNameTheWindow) {
+  using Kind = SaverTarget::Kind;
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    Kind kind;
+    std::uint32_t id;
+  };
+  const std::vector<Case> cases = {
+      {{"/s"}, true, Kind::FullScreen, 0},
+      {{}, true, Kind::FullScreen, 0},
+      {{"-root"}, true, Kind::Root, 0},
+      {{"--root"}, true, Kind::Root, 0},  // as XScreenSaver passes it on
+      {{"-window-id", "4194311"}, true, Kind::Window, 4194311},
+      {{"--window-id", "0x400007"}, true, Kind::Window, 0x400007},
+      {{"--window-id=0X400007"}, true, Kind::Window, 0x400007},
+      {{"/s", "-window-id", "0xffffffff"}, true, Kind::Window, 0xffffffffu},
+      {{"-window-id"}, false, Kind::FullScreen, 0},
+      {{"-window-id", "abc"}, false, Kind::FullScreen, 0},
+      {{"-window-id", "0x"}, false, Kind::FullScreen, 0},
+      {{"-window-id", "0"}, false, Kind::FullScreen, 0},
+      {{"-window-id", "-5"}, false, Kind::FullScreen, 0},
+      {{"-window-id", "12x"}, false, Kind::FullScreen, 0},
+      {{"-window-id", "0x100000000"}, false, Kind::FullScreen, 0},  // beyond 32 bits
+      {{"-window-id", " 12"}, false, Kind::FullScreen, 0},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    SaverTarget target;
+    std::string error;
+    EXPECT_EQ(ParseSaverTarget(c.args, target, error), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(target.kind, c.kind);
+      EXPECT_EQ(target.id, c.id);
+    } else {
+      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+#include "platform/freetype/FreeTypeGlyphs.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace qs {
+
+struct FreeTypeGlyphs::Library {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ~Library() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+};
+
+namespace {
+
+constexpr double kBaseDpi = 96.0;
+
+// FreeType's 26.6 fixed point and 16.16 values in pixels.
+double Px(FT_Pos v) { return static_cast<double>(v) / 64.0; }
+double Px16(FT_Fixed v) { return static_cast<double>(v) / 65536.0; }
+
+// The code points of a UTF-8 run; a malformed byte stands for itself.
+std::vector<char32_t> CodePoints(std::string_view utf8) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    if (length == 1 || i + static_cast<std::size_t>(length) > utf8.size()) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+    out.push_back(c);
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+// The file of the desktop's default sans-serif typeface, preferring one that has
+// every letter the scene prints.
+std::string DefaultSansFile() {
+  if (FcInit() == FcFalse) throw std::runtime_error("fontconfig could not be initialised");
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcCharSet* needed = FcCharSetCreate();
+  for (char32_t c = 'A'; c <= 'Z'; ++c) FcCharSetAddChar(needed, c);
+  for (char32_t c : {U'0', U'9', U'=', U'[', U']', U'λ', U'μ', U'*'}) FcCharSetAddChar(needed, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, needed);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::string file;
+  FcChar8* path = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    file = reinterpret_cast<const char*>(path);
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcCharSetDestroy(needed);
+  FcPatternDestroy(pattern);
+  if (file.empty()) throw std::runtime_error("no sans-serif typeface is installed");
+  return file;
+}
+
+// One rendered glyph, placed in device pixels relative to the text position.
+struct Placed {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> alpha;
+};
+
+}  // namespace
+
+FreeTypeGlyphs::FreeTypeGlyphs() : ft_(std::make_unique<Library>()) { Open(DefaultSansFile()); }
+
+FreeTypeGlyphs::FreeTypeGlyphs(const std::string& fontFile) : ft_(std::make_unique<Library>()) { Open(fontFile); }
+
+FreeTypeGlyphs::~FreeTypeGlyphs() = default;
+
+void FreeTypeGlyphs::Open(const std::string& fontFile) {
+  if (FT_Init_FreeType(&ft_->library) != 0) throw std::runtime_error("FreeType could not be initialised");
+  if (FT_New_Face(ft_->library, fontFile.c_str(), 0, &ft_->face) != 0 || FT_IS_SCALABLE(ft_->face) == 0)
+    throw std::runtime_error("cannot read the typeface " + fontFile);
+  file_ = fontFile;
+}
+
+const FreeTypeGlyphs::Scale& FreeTypeGlyphs::ScaleOf(int points, int dpi) {
+  const auto key = std::make_pair(points, dpi);
+  if (const auto found = scales_.find(key); found != scales_.end()) return found->second;
+
+  FT_Face face = ft_->face;
+  const double nominal = points * dpi / 72.0;
+  FT_Set_Transform(face, nullptr, nullptr);
+  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(nominal * 64)), 72, 72);
+  // The capitals' extent at the nominal size, unhinted.
+  double top = 0, bottom = 0, left = 0;
+  bool any = false;
+  for (char32_t c = 'A'; c <= 'Z'; ++c) {
+    const FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    const double yMax = Px(box.yMax), yMin = Px(box.yMin), xMin = Px(box.xMin);
+    top = any ? std::max(top, yMax) : yMax;
+    bottom = any ? std::min(bottom, yMin) : yMin;
+    left = any ? std::min(left, xMin) : xMin;
+    any = true;
+  }
+  if (!any) {
+    top = face->ascender * nominal / face->units_per_EM;
+    bottom = face->descender * nominal / face->units_per_EM;
+  }
+  // The rows of a cell and its erase box: the cell plus one row.
+  const double rows = std::floor((CellOf(points) + 1) * dpi / kBaseDpi);
+  const double height = top - bottom;
+  const double fit = height > rows ? rows / height * 0.999 : 1.0;
+  const Scale scale{nominal * fit, top * fit, std::min(0.0, left) * fit};
+  return scales_.emplace(key, scale).first->second;
+}
+
+void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage& out) {
+  out = Coverage{};
+  const std::vector<char32_t> text = CodePoints(utf8);
+  if (text.empty()) return;
+  const Scale& scale = ScaleOf(points, dpi);
+  FT_Face face = ft_->face;
+  FT_Set_Transform(face, nullptr, nullptr);
+  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(scale.emPx * 64)), 72, 72);
+
+  // Ink starts on the column after the text position's (at any scale, whichever
+  // device column that falls on) and the capitals' top on its row.
+  const int gap = static_cast<int>(std::ceil(dpi / kBaseDpi));
+  const int baseline = static_cast<int>(std::ceil(scale.capTopPx));
+  const double lift = baseline - scale.capTopPx;
+
+  double pen = gap - scale.inkLeftPx;
+  double narrow = 1.0;
+  if (text.size() == 1) {
+    // One glyph fits its cell: narrowed when wider, centred either way.
+    const FT_UInt index = FT_Get_Char_Index(face, text[0]);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_BBox box;
+      FT_Outline_Get_CBox(&face->glyph->outline, &box);
+      const double inkLeft = Px(box.xMin), inkWidth = Px(box.xMax - box.xMin);
+      const double room = std::floor((CellOf(points) + 1) * dpi / kBaseDpi) - gap;
+      if (inkWidth > room) narrow = room / inkWidth * 0.999;
+      pen = gap + (room - inkWidth * narrow) / 2 - inkLeft * narrow;
+    }
+  }
+
+  std::vector<Placed> placed;
+  FT_UInt previous = 0;
+  for (char32_t c : text) {
+    const FT_UInt index = FT_Get_Char_Index(face, c);
+    if (previous != 0 && index != 0 && FT_HAS_KERNING(face)) {
+      FT_Vector kern;
+      if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNFITTED, &kern) == 0) pen += Px(kern.x);
+    }
+    previous = index;
+    const double whole = std::floor(pen);
+    FT_Matrix matrix{static_cast<FT_Fixed>(std::lround(narrow * 0x10000)), 0, 0, 0x10000};
+    // Rounded to 1/64 pixel away from the cell's left edge and its top, so no
+    // rounding moves ink over either.
+    FT_Vector delta{static_cast<FT_Pos>(std::ceil((pen - whole) * 64)), static_cast<FT_Pos>(std::floor(lift * 64))};
+    FT_Set_Transform(face, &matrix, &delta);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) == 0) {
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
+        Placed p;
+        p.left = static_cast<int>(whole) + face->glyph->bitmap_left;
+        p.top = baseline - face->glyph->bitmap_top;
+        p.width = static_cast<int>(bitmap.width);
+        p.height = static_cast<int>(bitmap.rows);
+        p.alpha.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+        for (int y = 0; y < p.height; ++y) {
+          const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+          std::copy(row, row + p.width, p.alpha.begin() + static_cast<std::ptrdiff_t>(y) * p.width);
+        }
+        placed.push_back(std::move(p));
+      }
+    }
+    pen += Px16(face->glyph->linearHoriAdvance) * narrow;
+  }
+  FT_Set_Transform(face, nullptr, nullptr);
+  if (placed.empty()) return;
+
+  int x0 = placed[0].left, y0 = placed[0].top, x1 = x0 + placed[0].width, y1 = y0 + placed[0].height;
+  for (const Placed& p : placed) {
+    x0 = std::min(x0, p.left);
+    y0 = std::min(y0, p.top);
+    x1 = std::max(x1, p.left + p.width);
+    y1 = std::max(y1, p.top + p.height);
+  }
+  out.Left = x0;
+  out.Top = y0;
+  out.Width = x1 - x0;
+  out.Height = y1 - y0;
+  out.Alpha.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 0);
+  for (const Placed& p : placed) {
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        std::uint8_t& dst = out.Alpha[static_cast<std::size_t>(y + p.top - y0) * static_cast<std::size_t>(out.Width) +
+                                      static_cast<std::size_t>(x + p.left - x0)];
+        dst = std::max(dst, p.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                                    static_cast<std::size_t>(x)]);
+      }
+  }
+}
+
+}  // namespace qs

@@ -1,0 +1,59 @@
+// FreeTypeGlyphs: the saver's text on Linux, rendered by FreeType in the
+// desktop's default sans-serif typeface (found through fontconfig) as coverage
+// for the core's frame buffer.
+//
+// Text hangs from its position: the top of the typeface's capitals lies on the
+// position's row and no ink starts left of the column after it. The size of a
+// point follows the display's dpi, with two adjustments that keep the scene
+// clean whatever the typeface:
+// - the size is lowered, where needed, until every capital from A to Z (the J's
+//   and Q's tails included) fits the rows of its cell, 1.2 points tall plus one
+//   row: the 25-point letters then stay inside the 31-row boxes that erase them;
+// - a run of one glyph that is wider than its cell (a W, an M) is narrowed to
+//   fit and centred in it, so a walking letter loses no column to the box that
+//   erases its previous step and leaves nothing beside the box of its own.
+// Outlines are rendered unhinted, so the geometry is the same at every size.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "surface/Glyphs.h"
+
+namespace qs {
+
+class FreeTypeGlyphs final : public GlyphSource {
+ public:
+  // The default sans-serif typeface; std::runtime_error when there is none.
+  FreeTypeGlyphs();
+  // A given font file.
+  explicit FreeTypeGlyphs(const std::string& fontFile);
+  ~FreeTypeGlyphs() override;
+  FreeTypeGlyphs(const FreeTypeGlyphs&) = delete;
+  FreeTypeGlyphs& operator=(const FreeTypeGlyphs&) = delete;
+
+  void Render(std::string_view utf8, int points, int dpi, Coverage& out) override;
+
+  [[nodiscard]] const std::string& FontFile() const { return file_; }
+  // The cell of a point size in logical pixels: as wide as it is tall, 1.2 points.
+  static int CellOf(int points) { return (points * 6 + 2) / 5; }
+
+ private:
+  struct Scale {
+    double emPx = 0;      // the em in device pixels, after fitting
+    double capTopPx = 0;  // the capitals' top above the baseline, device pixels
+    double inkLeftPx = 0; // how far capitals reach left of their origin (<= 0 reaches left)
+  };
+  const Scale& ScaleOf(int points, int dpi);
+  void Open(const std::string& fontFile);
+
+  struct Library;
+  std::unique_ptr<Library> ft_;
+  std::string file_;
+  std::map<std::pair<int, int>, Scale> scales_;
+};
+
+}  // namespace qs

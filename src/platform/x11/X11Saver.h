@@ -1,0 +1,72 @@
+// The Linux saver window, straight on X through XCB.
+//
+// Two ways to run:
+// - Full screen (/s): one black override-redirect window spanning the whole
+//   screen, so every monitor is covered; the scene's frame buffer covers the
+//   primary monitor. The window follows the screen's size and its monitors as
+//   they change, takes the keyboard focus, blanks the cursor, and hands every key,
+//   button and motion to Form1's handlers.
+// - Module mode (-root, -window-id): the scene is drawn into a window another
+//   program made (a screen-saver daemon's), at that window's size, scaled down
+//   when the window is smaller than the scene. Nothing is created, moved, raised
+//   or grabbed there, the cursor is left alone and input is not read: the daemon
+//   owns those.
+//
+// Either way a present is one put of the frame buffer's dirty rectangle (MIT-SHM
+// where it is cheaper: large areas), an expose repaints from the buffer, and the
+// event wait is ppoll on the X connection with the show's deadline, one thread.
+// SIGTERM, SIGINT and SIGHUP, a close request (WM_DELETE_WINDOW) and the window's
+// destruction stop the show as a key does, so it ends through its own end
+// sequence with status 0. A lost X connection ends the process with one line on
+// stderr and status 1.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "saver/Clock.h"
+#include "saver/Form1.h"
+#include "surface/Glyphs.h"
+
+namespace qs {
+
+// Where the saver draws.
+struct SaverTarget {
+  enum class Kind {
+    FullScreen,  // its own windows over every monitor
+    Root,        // the window named by XSCREENSAVER_WINDOW, else the root window
+    Window,      // the window Id
+  };
+  Kind kind = Kind::FullScreen;
+  std::uint32_t id = 0;
+};
+
+// An X window id: decimal or 0x-hex, nonzero, 32 bits, nothing else around it.
+std::optional<std::uint32_t> ParseWindowId(std::string_view text);
+
+// The target named by the program's arguments: -root / --root, or -window-id ID /
+// --window-id ID (also --window-id=ID); any other argument is not looked at.
+// False, with a one-line message, when an id is missing or unusable.
+bool ParseSaverTarget(const std::vector<std::string>& args, SaverTarget& target, std::string& error);
+
+// Whether large presents go through a shared-memory segment. The program always
+// uses WhereCheaper; the benchmark compares it with Never.
+enum class SharedMemory { WhereCheaper, Never };
+
+struct SaverOptions {
+  GlyphSource* glyphs = nullptr;     // the typeface's renderer; required
+  Clock* clock = nullptr;            // the steady clock when null
+  ShowObserver* observer = nullptr;  // none in the program
+  SharedMemory sharedMemory = SharedMemory::WhereCheaper;
+};
+
+// Runs the saver on the display named by DISPLAY. When it cannot start (no
+// display, no such window, an unusable visual) it prints one line on stderr and
+// returns 1 before anything is mapped; a second module on the same window
+// returns 0 at once. Once the show runs, the process ends from inside it.
+int RunX11Saver(const SaverTarget& target, const SaverOptions& options);
+
+}  // namespace qs
