@@ -13,8 +13,9 @@ BUILD=$1
 CHECK=$2
 RUN_AS=65534
 
-command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null ||
-  fail "the XScreenSaver daemon is not installed (scripts/setup.sh --tests installs it)"
+for program in xscreensaver xscreensaver-command; do
+  command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
+done
 
 # The daemon's session: it, xscreensaver-gfx and the modules, ended together on exit
 # before the X server goes.
@@ -32,6 +33,15 @@ daemon_cleanup() {
   e2e_cleanup
 }
 trap daemon_cleanup EXIT
+
+# Whether process $1 runs. One that has ended but is not yet reaped does not: on
+# -deactivate the daemon ends xscreensaver-gfx, which sends the module SIGTERM and
+# exits without waiting for it.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
 
 chmod 755 "$E2E_TMP"
 prefix="$E2E_TMP/prefix"
@@ -60,7 +70,7 @@ EOF
 chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
 
 start_xvfb 1280x1024
-as_user=(setpriv --reuid=$RUN_AS --regid=$RUN_AS --clear-groups
+as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups
   env HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run")
 setsid "${as_user[@]}" xscreensaver -no-splash -verbose >"$E2E_TMP/daemon.log" 2>&1 &
 DAEMON=$!
@@ -108,12 +118,12 @@ echo "ok frame found in the daemon's window on screenshot $attempt"
 if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
 children=$(xwininfo -children -id "$window" | awk '/child(ren)?[:.]/ { print $1 }')
 [ "$children" = 0 ] || [ "$children" = "" ] || echo "note: the daemon's window has $children child window(s)"
-kill -0 "$saver" 2>/dev/null || fail "the module ended by itself"
+running "$saver" || fail "the module ended by itself"
 
 "${as_user[@]}" xscreensaver-command -deactivate >"$E2E_TMP/command.log" 2>&1 ||
   fail "xscreensaver-command -deactivate: $(cat "$E2E_TMP/command.log")"
 start=$(now_ms)
-while kill -0 "$saver" 2>/dev/null; do
+while running "$saver"; do
   [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after -deactivate"
   sleep 0.01
 done
