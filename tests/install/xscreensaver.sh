@@ -116,8 +116,9 @@ cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || fail "no screenshot of the daemon's window showed the scene's frame (last check above)"
 echo "ok frame found in the daemon's window on screenshot $attempt"
 if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
-children=$(xwininfo -children -id "$window" | awk '/child(ren)?[:.]/ { print $1 }')
-[ "$children" = 0 ] || [ "$children" = "" ] || echo "note: the daemon's window has $children child window(s)"
+# The module draws into the daemon's window itself and makes no window inside it.
+children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $1 }')
+[ "$children" = 0 ] || fail "the daemon's window has child windows: $(xwininfo -children -id "$window")"
 running "$saver" || fail "the module ended by itself"
 
 "${as_user[@]}" xscreensaver-command -deactivate >"$E2E_TMP/command.log" 2>&1 ||
