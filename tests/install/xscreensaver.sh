@@ -6,8 +6,8 @@
 #   xscreensaver.sh path/to/build-dir path/to/frame_check
 # With QS_E2E_SCREENSHOT=file.png the screenshot that passed is kept there.
 #
-# The daemon launches no module as root, so it and xscreensaver-command run as the
-# unprivileged user 65534, over an installed copy that this user can read.
+# The daemon launches no module as root, so run as root it and xscreensaver-command
+# run as the unprivileged user 65534, over an installed copy that this user can read.
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 CHECK=$2
@@ -67,11 +67,12 @@ programs:	\\
 		$module -root		\\n\\
 
 EOF
-chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
-
 start_xvfb 1280x1024
-as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups
-  env HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run")
+as_user=(env HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run")
+if [ "$(id -u)" = 0 ]; then
+  chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
+  as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
+fi
 setsid "${as_user[@]}" xscreensaver -no-splash -verbose >"$E2E_TMP/daemon.log" 2>&1 &
 DAEMON=$!
 
