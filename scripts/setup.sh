@@ -6,7 +6,8 @@
 #   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, Xephyr,
 #                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
 #                             Wine with 32-bit Xinerama for a display of two
-#                             monitors, a CJK font)
+#                             monitors, a CJK font, the XScreenSaver daemon,
+#                             xmllint)
 set -euo pipefail
 
 want_tests=0
@@ -21,6 +22,10 @@ build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
   g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei)
+# The .deb: dpkg-shlibdeps finds its dependencies, and CPack runs file on what it packs.
+build_packages+=(dpkg-dev file)
+# The real XScreenSaver daemon that runs the installed module, and xmllint for its XML.
+test_packages+=(xscreensaver libxml2-utils)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

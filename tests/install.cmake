@@ -1,0 +1,13 @@
+# Installing: cmake --install into a temporary prefix and the .deb's contents, and
+# the installed module run by the real XScreenSaver daemon under Xvfb.
+if(NOT WIN32 AND TARGET queuesaver AND TARGET queuesim)
+  add_test(NAME install.files
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/install.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(install.files PROPERTIES TIMEOUT 180 LABELS install)
+
+  if(TARGET frame_check)
+    add_test(NAME install.xscreensaver
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/xscreensaver.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:frame_check>)
+    set_tests_properties(install.xscreensaver PROPERTIES TIMEOUT 120 LABELS "install;e2e")
+  endif()
+endif()

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Installing: cmake --install into a temporary prefix puts exactly the programs, the
+# module link and the XScreenSaver entry in place; the .deb holds the same under /usr,
+# with its control fields and the dependencies that dpkg-shlibdeps found for every
+# library the programs load.
+#   install.sh path/to/build-dir path/to/source-dir
+source "$(dirname "$0")/../e2e/lib.sh"
+BUILD=$1
+SRC=$2
+
+# The files of a tree below $1, one per line and sorted; a link shows its target.
+tree_files() {
+  (cd "$1" && find . \( -type f -o -type l \) -printf '%P%l\n' | sort)
+}
+
+# --- cmake --install into a prefix ---
+prefix="$E2E_TMP/prefix"
+cmake --install "$BUILD" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+
+expected="bin/queuesaver
+bin/queuesim
+libexec/xscreensaver/queuesaver../../bin/queuesaver
+share/xscreensaver/config/queuesaver.xml"
+actual=$(tree_files "$prefix")
+[ "$actual" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$actual"))"
+echo "ok installed files: $(echo "$actual" | tr '\n' ' ')"
+
+for f in bin/queuesaver bin/queuesim libexec/xscreensaver/queuesaver; do
+  [ -x "$prefix/$f" ] || fail "$f is not executable"
+done
+[ "$(readlink -f "$prefix/libexec/xscreensaver/queuesaver")" = "$(readlink -f "$prefix/bin/queuesaver")" ] ||
+  fail "the module link does not reach bin/queuesaver"
+[ "$(stat -c %a "$prefix/share/xscreensaver/config/queuesaver.xml")" = 644 ] || fail "the XML is not mode 644"
+
+# The entry is well-formed and names the module as the settings dialog shows it.
+xml="$prefix/share/xscreensaver/config/queuesaver.xml"
+cmp -s "$xml" "$SRC/xscreensaver/queuesaver.xml" || fail "installed XML differs from the source"
+xmllint --noout "$xml" || fail "queuesaver.xml is not well-formed"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$xml")" = queuesaver ] || fail "XML: name is not queuesaver"
+[ "$(xmllint --xpath 'string(/screensaver/@_label)' "$xml")" = "Queue Saver" ] || fail "XML: _label is not Queue Saver"
+[ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml")" = "-root" ] || fail "XML: command arg is not -root"
+desc=$(xmllint --xpath 'string(/screensaver/_description)' "$xml")
+for word in "two-server queue" 17 "E[L]" "E[W]" "step graph"; do
+  [[ "$desc" == *"$word"* ]] || fail "XML: the description does not mention '$word'"
+done
+echo "ok queuesaver.xml: name, label, -root, description"
+
+"$prefix/bin/queuesim" --lambda 2 --mu1 1 --mu2 1 --horizon 100 --seed 1 >"$E2E_TMP/sim.txt" ||
+  fail "the installed queuesim does not run"
+grep -q '^E\[L\]' "$E2E_TMP/sim.txt" || fail "the installed queuesim printed no E[L]"
+
+# --- the .deb ---
+cpack --config "$BUILD/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$E2E_TMP/cpack.log")"
+debs=("$E2E_TMP"/pkg/*.deb)
+if [ "${#debs[@]}" != 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single .deb: ${debs[*]}"; fi
+deb=${debs[0]}
+echo "ok built $(basename "$deb")"
+
+listing=$(dpkg-deb -c "$deb")
+files=$(echo "$listing" | awk '$1 !~ /^d/ { line = $6; if ($1 ~ /^l/) line = line $8; print line }' | sort)
+deb_expected=$(echo "$expected" | sed 's|^|./usr/|')
+[ "$files" = "$deb_expected" ] || fail ".deb files differ: $(diff <(echo "$deb_expected") <(echo "$files"))"
+echo "$listing" | awk '$1 !~ /^d/ && $2 != "root/root" { bad = 1 } END { exit bad }' || fail ".deb files not owned by root"
+modes=$(echo "$listing" | awk '$1 !~ /^d/ { print $1, $6 }' | sort -k2)
+[ "$modes" = "-rwxr-xr-x ./usr/bin/queuesaver
+-rwxr-xr-x ./usr/bin/queuesim
+lrwxrwxrwx ./usr/libexec/xscreensaver/queuesaver
+-rw-r--r-- ./usr/share/xscreensaver/config/queuesaver.xml" ] || fail ".deb modes: $modes"
+echo "ok .deb files: $(echo "$files" | tr '\n' ' ')"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = queuesaver ] || fail ".deb Package: $(field Package)"
+[ "$(field Section)" = x11 ] || fail ".deb Section: $(field Section)"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail ".deb Architecture: $(field Architecture)"
+[[ "$(field Maintainer)" == *"<"*"@"*">" ]] || fail ".deb Maintainer: $(field Maintainer)"
+[ -n "$(field Description)" ] || fail ".deb has no Description"
+depends=$(field Depends)
+[ -n "$depends" ] || fail ".deb has no Depends (dpkg-shlibdeps found nothing)"
+echo "ok .deb Depends: $depends"
+
+# Every library that the programs load comes from a package that Depends names.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for prog in queuesaver queuesim; do
+  for so in $(objdump -p "$prefix/bin/$prog" | awk '$1 == "NEEDED" { print $2 }'); do
+    pkg=$(dpkg -S "/usr/lib/$multiarch/$so" 2>/dev/null || dpkg -S "/lib/$multiarch/$so" 2>/dev/null) ||
+      fail "no package holds $so, which $prog needs"
+    pkg=${pkg%%:*}
+    pkg=${pkg%%,*}
+    [[ ", $depends" == *", $pkg "* || ", $depends" == *", $pkg,"* || ", $depends" == *", $pkg" ]] ||
+      fail "Depends lacks $pkg, which holds $so ($prog)"
+  done
+done
+echo "ok Depends covers every library the programs load"
+
+# The package's programs run as installed (stripped, under /usr's layout).
+dpkg-deb -x "$deb" "$E2E_TMP/root"
+"$E2E_TMP/root/usr/bin/queuesim" --lambda 2 --mu1 1 --mu2 1 --horizon 100 --seed 1 >/dev/null ||
+  fail "the packaged queuesim does not run"
+[ "$(readlink -f "$E2E_TMP/root/usr/libexec/xscreensaver/queuesaver")" = "$E2E_TMP/root/usr/bin/queuesaver" ] ||
+  fail "the packaged module link does not reach usr/bin/queuesaver"
+echo "ok packaged programs in place"
