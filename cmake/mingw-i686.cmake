@@ -19,3 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every program, test programs included, carries its C and C++ runtime inside.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Doubles in SSE2 registers, as on 64-bit systems, rather than in the x87's 80-bit
+# ones: the model's figures then come out the same to the bit however the compiler
+# keeps its intermediate values. (Every Windows since 8 needs SSE2 anyway.)
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -3,7 +3,6 @@
 // show's calls consume draws. Plus the program's own uniform source.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -419,17 +418,8 @@ TEST_F(ModelTest, ShowOrderConsumesDrawsInOrder) {
   EXPECT_EQ(model.EventKind, QueueModel::Arrival);  // 0.128 < 3.0 (server 1's clock)
 }
 
-// The same double, bit for bit. Where doubles are evaluated in the x87's 80-bit registers
-// (the 32-bit Windows build), RunEvent, which has every step inlined, keeps some values in
-// registers that the separate calls store as doubles, so there only the last bits of a
-// value must agree.
-bool Same(double a, double b) {
-#if FLT_EVAL_METHOD == 0
-  return a == b;
-#else
-  return std::abs(a - b) <= 1e-12 * (1 + std::abs(b));
-#endif
-}
+// The same double, bit for bit (the 32-bit Windows build computes in SSE2 too).
+bool Same(double a, double b) { return a == b; }
 
 // RunEvent is the show's sequence of calls, nothing more: two models on the same draws,
 // one stepped as the show steps it and one by RunEvent, agree in every field after
