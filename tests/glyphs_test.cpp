@@ -44,6 +44,23 @@ std::string Show(const DeviceRect& r) {
          std::to_string(r.Bottom) + ")";
 }
 
+// One print on a fresh black buffer of a logical size at a scale, in white, as
+// the show prints: a zero-length line to the position, then the items.
+struct Printed {
+  Printed(GlyphSource& glyphs, int width, int height, int dpi, int points, int x, int y,
+          std::initializer_list<PrintItem> items)
+      : buffer(width * dpi / 96, height * dpi / 96, dpi) {
+    Surface surface(buffer, glyphs);
+    surface.SetForeColour(kWhite);
+    surface.SetFontSize(points);
+    surface.DrawLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x), static_cast<float>(y));
+    surface.PrintItems(items);
+    ink = InkOf(buffer);
+  }
+  FrameBuffer buffer;
+  DeviceRect ink;
+};
+
 class GlyphFitTest : public ::testing::TestWithParam<int> {
  protected:
   FreeTypeGlyphs glyphs;
@@ -55,14 +72,9 @@ TEST_P(GlyphFitTest, EveryCapitalAt25PointsStaysInsideItsEraseBox) {
   // fall on the device grid are met.
   for (const int x : {100, 101}) {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      FrameBuffer buffer(200 * dpi / 96, 120 * dpi / 96, dpi);
-      Surface surface(buffer, glyphs);
-      surface.SetForeColour(kWhite);
-      surface.SetFontSize(25);
-      surface.DrawLine(static_cast<float>(x), 30, static_cast<float>(x), 30);
-      const char run[2] = {letter, 0};
-      surface.PrintItems({std::string_view(run, 1)});
-      const DeviceRect ink = InkOf(buffer);
+      const Printed printed(glyphs, 200, 120, dpi, 25, x, 30, {std::string_view(&letter, 1)});
+      const FrameBuffer& buffer = printed.buffer;
+      const DeviceRect& ink = printed.ink;
       ASSERT_FALSE(ink.Empty()) << letter;
       // The box that erases it, less the column that the box of the step before
       // takes away right after it is drawn, and less its last column, which a
@@ -90,14 +102,9 @@ TEST_P(GlyphFitTest, SmallTextStaysInsideTheBandsThatClearIt) {
       {"Count1=32767", 591, 31, 590, 31, 700, 45},     {"Count2=-32768", 591, 46, 590, 46, 700, 60},
   };
   for (const BandCase& c : cases) {
-    FrameBuffer buffer(760 * dpi / 96, 140 * dpi / 96, dpi);
-    Surface surface(buffer, glyphs);
-    surface.SetForeColour(kWhite);
-    surface.SetFontSize(10);
-    surface.DrawLine(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.x),
-                     static_cast<float>(c.y));
-    surface.PrintItems({std::string_view(c.text)});
-    const DeviceRect ink = InkOf(buffer);
+    const Printed printed(glyphs, 760, 140, dpi, 10, c.x, c.y, {std::string_view(c.text)});
+    const FrameBuffer& buffer = printed.buffer;
+    const DeviceRect& ink = printed.ink;
     ASSERT_FALSE(ink.Empty()) << c.text;
     EXPECT_TRUE(Inside(ink, DeviceBox(buffer, c.x0, c.y0, c.x1, c.y1)))
         << c.text << " at " << dpi << " dpi: ink " << Show(ink);
@@ -142,14 +149,9 @@ TEST_P(FieldWidthTest, EveryFieldEndsBeforeTheNextFieldsX) {
   for (const FieldCase& field : FieldCases()) {
     int widest = 0;
     for (const double value : field.values) {
-      FrameBuffer buffer(760 * dpi / 96, 140 * dpi / 96, dpi);
-      Surface surface(buffer, glyphs);
-      surface.SetForeColour(kWhite);
-      surface.SetFontSize(10);
-      surface.DrawLine(static_cast<float>(field.x), static_cast<float>(field.y), static_cast<float>(field.x),
-                       static_cast<float>(field.y));
-      surface.PrintItems({std::string_view(field.label), value});
-      const DeviceRect ink = InkOf(buffer);
+      const Printed printed(glyphs, 760, 140, dpi, 10, field.x, field.y, {std::string_view(field.label), value});
+      const FrameBuffer& buffer = printed.buffer;
+      const DeviceRect& ink = printed.ink;
       ASSERT_FALSE(ink.Empty()) << field.label << value;
       EXPECT_LE(ink.Right, buffer.Device(field.nextX))
           << field.label << TextOf(value) << " at " << dpi << " dpi ends at device column " << ink.Right - 1
