@@ -14,7 +14,7 @@ probe=$1
 . "$(dirname "$0")/lib.sh"
 
 seed=20240611
-event=233   # a completion at server 2 that leaves five in the system, 56 s into the show
+event=208   # a completion at server 1 that leaves a queue of 14 (16 in the system), 49 s into the show
 start_xvfb 1920x1080
 "$probe" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
 pid=$!
@@ -30,7 +30,7 @@ cat "$E2E_TMP/out"
 line=$(grep '^scene ' "$E2E_TMP/out")
 value() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$line"; }
 [ "$(value event)" = "$event" ] || fail "held at event $(value event), not $event"
-(( $(value episode) >= 3 )) || fail "held in episode $(value episode): fewer episodes than the seed gives"
+(( $(value episode) >= 2 )) || fail "held in episode $(value episode): fewer episodes than the seed gives"
 (( $(value busy) >= 20 )) || fail "only $(value busy) completions left a queue"
 (( $(value level) >= 3 )) || fail "only $(value level) in the system at the hold"
 [ "$(value stray)" = 0 ] || fail "$(value stray) device pixels of stray ink: $(grep '^stray at' "$E2E_TMP/out")"

@@ -33,7 +33,7 @@ start_xvfb "$work/x" 1920x1080
 start_wine_session
 
 seed=20240611
-event=233   # a completion at server 2 that leaves five in the system, 56 s into the show
+event=208   # a completion at server 1 that leaves a queue of 14 (16 in the system), 49 s into the show
 wine "$QS_BUILD/saverprobe.exe" --seed "$seed" --hold-after "$event" --frame "$work/frame.ppm" \
   </dev/null >"$work/raw" 2>"$work/err" &
 probe=$!
@@ -50,7 +50,7 @@ out | grep -v '^episode '
 line=$(out | grep '^scene ')
 value() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$line"; }
 [ "$(value event)" = "$event" ] || fail "held at event $(value event), not $event"
-(( $(value episode) >= 3 )) || fail "held in episode $(value episode): fewer episodes than the seed gives"
+(( $(value episode) >= 2 )) || fail "held in episode $(value episode): fewer episodes than the seed gives"
 (( $(value busy) >= 20 )) || fail "only $(value busy) completions left a queue"
 (( $(value level) >= 3 )) || fail "only $(value level) in the system at the hold"
 [ "$(value stray)" = 0 ] || fail "$(value stray) device pixels of stray ink: $(out | grep '^stray at')"
