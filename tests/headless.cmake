@@ -2,8 +2,7 @@
 # a virtual clock. headless_show writes frames of a seeded run as images; the
 # clean-scene test runs a minute of the show in a moment and checks every frame.
 add_library(qs_headless STATIC ${CMAKE_CURRENT_LIST_DIR}/headless/HeadlessShow.cpp)
-target_include_directories(qs_headless PUBLIC ${CMAKE_CURRENT_LIST_DIR}/headless)
-target_link_libraries(qs_headless PUBLIC qs_core qs_freetype PRIVATE qs_warnings)
+target_link_libraries(qs_headless PUBLIC qs_reference qs_freetype PRIVATE qs_warnings)
 
 add_executable(headless_show ${CMAKE_CURRENT_LIST_DIR}/headless/main.cpp)
 target_link_libraries(headless_show PRIVATE qs_headless qs_warnings)

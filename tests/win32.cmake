@@ -55,8 +55,10 @@ add_executable(scenecheck ${CMAKE_CURRENT_LIST_DIR}/win32/scenecheck.cpp)
 add_executable(monitors ${CMAKE_CURRENT_LIST_DIR}/win32/monitors.cpp)
 # The saver built for the tests and the benchmark: it reports each episode and
 # takes a seed (the product does neither).
-add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp)
-target_link_libraries(saverprobe PRIVATE qs_win32 qs_win32_resources)
+# It can also be held at a chosen event and check its frame (see e2e/SceneHold.h).
+add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp)
+target_include_directories(saverprobe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
+target_link_libraries(saverprobe PRIVATE qs_win32 qs_win32_resources qs_reference)
 foreach(helper wininfo ssactive scenecheck monitors saverprobe)
   target_link_libraries(${helper} PRIVATE qs_warnings)
   target_compile_definitions(${helper} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
@@ -73,4 +75,13 @@ foreach(name ${QS_SCR_TESTS})
   add_test(NAME win32_scr_${name} COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/${name}-test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(win32_scr_${name} PROPERTIES FIXTURES_REQUIRED win32_display RESOURCE_LOCK win32_display
     TIMEOUT 180)
+endforeach()
+
+# A minute of the show at 1920 x 1080, held at a chosen event and checked for a
+# clean scene: each run on a display and a Wine prefix of its own, so it needs
+# neither the shared display nor its lock.
+foreach(dpi 96 144)
+  add_test(NAME win32_scr_clean_scene_${dpi}
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/clean-scene-test.sh ${CMAKE_BINARY_DIR} ${dpi})
+  set_tests_properties(win32_scr_clean_scene_${dpi} PROPERTIES TIMEOUT 240)
 endforeach()

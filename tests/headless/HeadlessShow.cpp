@@ -1,8 +1,6 @@
 #include "HeadlessShow.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
 namespace qs::headless {
 
@@ -44,25 +42,6 @@ void HeadlessShow::Run(const std::function<bool(const Moment&)>& afterEvent) {
   afterEvent_ = &afterEvent;
   form_.Form_Load();
   afterEvent_ = nullptr;
-}
-
-bool WritePpm(const FrameBuffer& buffer, const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) return false;
-  const int w = buffer.DeviceWidth(), h = buffer.DeviceHeight();
-  if (std::fprintf(file.get(), "P6\n%d %d\n255\n", w, h) < 0) return false;
-  std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    const std::uint32_t* pixels = buffer.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const Rgb c = RgbOf(pixels[x]);
-      row[static_cast<std::size_t>(x) * 3] = c.r;
-      row[static_cast<std::size_t>(x) * 3 + 1] = c.g;
-      row[static_cast<std::size_t>(x) * 3 + 2] = c.b;
-    }
-    if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) return false;
-  }
-  return true;
 }
 
 }  // namespace qs::headless

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Reference.h"  // WritePpm
 #include "queue/Uniform.h"
 #include "saver/Clock.h"
 #include "saver/Form1.h"
@@ -104,8 +105,5 @@ class HeadlessShow final : public Host, public Clock, public ShowObserver, publi
   int episode_ = 1;
   int eventInEpisode_ = 0;
 };
-
-// Writes the buffer as a binary PPM (P6); false when the file cannot be written.
-bool WritePpm(const FrameBuffer& buffer, const std::string& path);
 
 }  // namespace qs::headless

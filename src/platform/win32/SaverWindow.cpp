@@ -86,7 +86,7 @@ SaverWindow::~SaverWindow() {
   if (timer_ != nullptr) CloseHandle(timer_);
 }
 
-int SaverWindow::Run(ShowObserver* observer) {
+int SaverWindow::Run(ShowObserver* observer, const std::function<void(Surface&, const Form1&)>& started) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_OWNDC;  // the primary window's DC is kept for the presents
@@ -101,6 +101,7 @@ int SaverWindow::Run(ShowObserver* observer) {
   sessionNotices_ = WTSRegisterSessionNotification(covers_.front().window, NOTIFY_FOR_THIS_SESSION) != FALSE;
   form_ = std::make_unique<Form1>(*this, surface_, uniform_, clock_);
   form_->SetShowObserver(observer);
+  if (started) started(surface_, *form_);
   form_->Form_Load();
   return ended_ ? 0 : 1;
 }

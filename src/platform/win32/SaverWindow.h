@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,8 +70,10 @@ class SaverWindow final : public Host {
   SaverWindow& operator=(const SaverWindow&) = delete;
 
   // Creates the windows and runs the show until it ends; the program's exit
-  // status. The observer (benchmarks and tests only) hears of every episode.
-  int Run(ShowObserver* observer = nullptr);
+  // status. The observer (benchmarks and tests only) hears of every episode;
+  // started (tests only) is handed the show's surface and form just before the
+  // show starts.
+  int Run(ShowObserver* observer = nullptr, const std::function<void(Surface&, const Form1&)>& started = {});
 
   bool GetScreenSaveActive() override;
   void SetScreenSaveActive(bool active) override;

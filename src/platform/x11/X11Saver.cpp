@@ -660,6 +660,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     Form1 form(saver, surface, uniform, clock);
     form.SetShowObserver(options.observer);
     saver.SetForm(&form);
+    if (options.started) options.started(surface, form);
     form.Form_Load();  // ends the process from inside
     return 0;
   } catch (const StartFailure& failure) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "saver/Clock.h"
 #include "saver/Form1.h"
 #include "surface/Glyphs.h"
+#include "surface/Surface.h"
 
 namespace qs {
 
@@ -61,6 +63,9 @@ struct SaverOptions {
   Clock* clock = nullptr;            // the steady clock when null
   ShowObserver* observer = nullptr;  // none in the program
   SharedMemory sharedMemory = SharedMemory::WhereCheaper;
+  // Tests only (none in the program): handed the show's surface and form once
+  // they exist, just before the show starts.
+  std::function<void(Surface&, const Form1&)> started;
 };
 
 // Runs the saver on the display named by DISPLAY. When it cannot start (no

@@ -1,0 +1,10 @@
+# The Linux saver end to end on a real X display: held at a chosen event of a
+# seeded run, its screen against its frame buffer and against the scene drawn
+# afresh from the show's state.
+add_executable(x11_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/x11_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp)
+target_include_directories(x11_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
+target_link_libraries(x11_probe PRIVATE qs_x11 qs_freetype qs_reference qs_warnings)
+
+add_test(NAME e2e_clean_scene
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/clean_scene.sh $<TARGET_FILE:x11_probe>)
+set_tests_properties(e2e_clean_scene PROPERTIES TIMEOUT 240 LABELS e2e)
