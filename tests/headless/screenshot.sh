@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the README's screenshot from a seeded headless run at 1920 x 1080: the
-# frame after event 192 of seed 8 (eight customers in the system), cropped to the
+# frame after event 192 of seed 8 (fourteen customers in the system), cropped to the
 # scene with a margin, as PNG.
 #   screenshot.sh path/to/headless_show docs/screenshot.png
 set -euo pipefail
