@@ -12,10 +12,13 @@
 # so its load differs from run to run); x11_show, the same backend with its episodes
 # on stderr and the seed SEED, so its rows are the same show every run, with shared
 # memory on (the program's choice) and off (plain puts only); the same from BEFORE's
-# x11_show when given; queuesaver -root in module mode; bare_sleep. "x bare" is the
-# row's CPU over bare_sleep's at the same size, in the same run.
+# x11_show when given; queuesaver -root in module mode; bare_sleep; request_floor
+# on the same schedule, waiting as the saver waits (ppoll on its X connection):
+# alone, with one NoOperation request a step, and with one put of an animation
+# step's size a step, which is what any X program pays to show something at every
+# step. "x bare" is the row's CPU over bare_sleep's at the same size, same run.
 # Needs Xvfb and xdotool (scripts/setup.sh --tests) and a build with the targets
-# queuesaver, show_probe, x11_show and bare_sleep.
+# queuesaver, show_probe, x11_show, bare_sleep and request_floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux}
@@ -24,7 +27,7 @@ trials=${TRIALS:-10}
 seed=${SEED:-1}
 before=${BEFORE:-}
 [ -z "$before" ] || [ -x "$before/x11_show" ] || { echo "show-bench: $before/x11_show is missing" >&2; exit 1; }
-for t in queuesaver show_probe x11_show bare_sleep; do
+for t in queuesaver show_probe x11_show bare_sleep request_floor; do
   [ -x "$build/$t" ] || { echo "show-bench: $build/$t is missing; build it first" >&2; exit 1; }
 done
 
@@ -88,6 +91,9 @@ for size in 1920x1080 3840x2160; do
   start_xvfb "$size"
   floor=""
   probe "bare_sleep (floor)" --no-frame --end term -- "$build/bare_sleep"
+  probe "request_floor -: the ppoll wait" --no-frame --end term -- "$build/request_floor" -
+  probe "request_floor 0: + a NoOperation" --no-frame --end term -- "$build/request_floor" 0
+  probe "request_floor: + a 56x31 put" --no-frame --end term -- "$build/request_floor" 56 31
   probe "queuesaver /s" -- "$build/queuesaver" /s
   probe "x11_show /s seed $seed, MIT-SHM on" -- "$build/x11_show" --seed "$seed" --shm on /s
   probe "x11_show /s seed $seed, MIT-SHM off" -- "$build/x11_show" --seed "$seed" --shm off /s
