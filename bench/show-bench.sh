@@ -82,7 +82,7 @@ probe() {
   cpu=$(value cpu_percent "$tmp/probe")
   [ -n "$floor" ] || floor=$cpu
   rows+=("$(printf '%-10s | %-34s | %7s | %6s | %7s | %-30s | %9s | %8s | %6s MiB' "$size" "$name" \
-    "$cpu%" "$(awk -v c="$cpu" -v f="$floor" 'BEGIN {printf "%.2f", f > 0 ? c / f : 0}')" \
+    "$cpu%" "$(awk -v c="$cpu" -v f="$floor" 'BEGIN {printf "%.2f", (f > 0 ? c / f : 0)}')" \
     "$(value server_cpu_percent "$tmp/probe")%" "$(episodes "$tmp/trace")" \
     "${first:--}" "$(value end_to_gone_ms "$tmp/probe")" "$rss")")
 }

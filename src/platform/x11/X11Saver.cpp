@@ -78,9 +78,11 @@ struct StartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Presents at least this many pixels go through shared memory when it is there:
-// a whole-screen clear or expose, a new buffer. Below it a plain put, which needs
-// no round trip to know the server is done reading, costs less.
+// Presents of at least this many pixels (64 KiB) go through shared memory when it
+// is there: the status line with the graph's step after an event, a whole-screen
+// clear or expose, a new buffer; the buffer is the segment, so nothing is copied.
+// Below it (an animation step's letter: about 1,700 pixels) a plain put, which
+// needs no round trip to know the server is done reading, costs less.
 constexpr long long kSharedMemoryPixels = 16 * 1024;
 
 // The most pixels one plain put copies and sends.
