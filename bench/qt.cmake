@@ -1,6 +1,7 @@
 # Helpers of bench/show-bench.sh: show_probe measures a running program from
 # outside; x11_show is the X saver with its episodes on stderr and a choice of
-# shared memory; bare_sleep only sleeps to the show's 80 Hz schedule; x_window
+# shared memory; bare_sleep only sleeps to the show's 80 Hz schedule;
+# request_floor waits as the saver does and sends one request a step; x_window
 # (from the tests) makes the plain window module mode draws into.
 enable_language(C)
 find_package(PkgConfig REQUIRED)
@@ -13,3 +14,6 @@ add_executable(x11_show ${CMAKE_CURRENT_LIST_DIR}/x11_show.cpp)
 target_link_libraries(x11_show PRIVATE qs_x11 qs_freetype qs_warnings)
 
 add_executable(bare_sleep ${CMAKE_CURRENT_LIST_DIR}/bare_sleep.c)
+
+add_executable(request_floor ${CMAKE_CURRENT_LIST_DIR}/request_floor.c)
+target_link_libraries(request_floor PRIVATE PkgConfig::BENCH_XCB)

@@ -1,6 +1,8 @@
 # Installing the Linux programs, and the .deb that installs the same files under /usr:
 #
-#   bin/queuesaver                          the saver (and its settings dialog)
+#   bin/queuesaver                          the saver; it links no Qt
+#   libexec/queuesaver/queuesaver-settings  its settings dialog and password message
+#                                           (Qt), which bin/queuesaver execs for /c and /a
 #   libexec/xscreensaver/queuesaver         the same program where XScreenSaver and the
 #                                           lockers that take its modules look for it
 #                                           (a relative link to bin/queuesaver)
@@ -13,6 +15,8 @@ include(GNUInstallDirs)
 
 if(TARGET queuesaver)
   install(TARGETS queuesaver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Found from bin/queuesaver by the same relative path (see platform/x11).
+  install(TARGETS queuesaver-settings RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/queuesaver)
 
   # One program in two places: the module directory holds a link to bin/, relative
   # so that it holds under any prefix, DESTDIR or package staging directory.

@@ -187,5 +187,28 @@ TEST(DialogCredit, Label3FitsItsLabelOnOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Dpis, GlyphFitTest, ::testing::Values(96, 120, 144, 192, 288));
 
+// Glyphs are kept once rendered: a run drawn after others that share its glyphs
+// is the same coverage, to the pixel, as the run drawn by a fresh renderer.
+TEST(GlyphCache, KeptGlyphsGiveTheSameCoverageAsFreshOnes) {
+  const std::vector<std::string> runs = {"time=1.25", "E[L]=3.0417", "time=12.5", "W=0.8125", "Count1=17", "λ=9.99"};
+  FreeTypeGlyphs warm;
+  for (int dpi : {96, 144, 48})
+    for (int points : {10, 25})
+      for (const std::string& run : runs) {
+        SCOPED_TRACE(run + " at " + std::to_string(points) + " pt, dpi " + std::to_string(dpi));
+        Coverage again;
+        warm.Render(run, points, dpi, again);  // the glyphs kept from the runs before
+        FreeTypeGlyphs fresh;
+        Coverage first;
+        fresh.Render(run, points, dpi, first);
+        EXPECT_EQ(again.Left, first.Left);
+        EXPECT_EQ(again.Top, first.Top);
+        EXPECT_EQ(again.Width, first.Width);
+        EXPECT_EQ(again.Height, first.Height);
+        EXPECT_TRUE(again.Alpha == first.Alpha);
+        EXPECT_GT(first.Width, 0);
+      }
+}
+
 }  // namespace
 }  // namespace qs

@@ -1,6 +1,7 @@
 // The single-instance claim: its name, who it keeps out and who not, that a
 // crashed holder never blocks, and that of several started together exactly one
 // wins; and the module switches that name a window instead.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -110,6 +111,67 @@ TEST(SingleInstance, AKilledHolderNeverBlocks) {
   EXPECT_EQ(mine.Acquire(name), Claim::Held);
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// The claim lives as long as some process holds its socket: a program that
+// execs another keeps it only when it hands it over first.
+TEST(SingleInstance, AHandedOverClaimOutlivesExecAndOnlyThen) {
+  for (const bool handOver : {true, false}) {
+    SCOPED_TRACE(handOver ? "handed over" : "not handed over");
+    const std::string name = TestName(handOver ? ":exec-handed" : ":exec-kept");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      static SingleInstance held;
+      if (held.Acquire(name) != Claim::Held || (handOver && !held.HandOver(40))) ::_exit(3);
+      // The pipe's write end goes with the exec, which tells the parent it is done.
+      ::fcntl(ready[1], F_SETFD, FD_CLOEXEC);
+      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(3);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(::read(ready[0], &c, 1), 0);  // end of file: the child has exec'd
+    ::close(ready[0]);
+    SingleInstance mine;
+    EXPECT_EQ(mine.Acquire(name), handOver ? Claim::HeldElsewhere : Claim::Held);
+    mine.Release();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(mine.Acquire(name), Claim::Held);
+  }
+}
+
+TEST(SingleInstance, AdoptsOnlyASocketHoldingItsOwnName) {
+  const std::string name = TestName(":adopt");
+  SingleInstance first;
+  ASSERT_EQ(first.Acquire(name), Claim::Held);
+  ASSERT_TRUE(first.HandOver(41));
+  EXPECT_FALSE(first.Held());
+  EXPECT_FALSE(first.HandOver(42));  // nothing left to hand over
+
+  SingleInstance wrongName;
+  EXPECT_FALSE(wrongName.Adopt(41, TestName(":other")));
+  EXPECT_FALSE(wrongName.Held());
+  EXPECT_EQ(::fcntl(41, F_GETFD), 0);  // left alone: still open, still inheritable
+  int pipe_[2];
+  ASSERT_EQ(::pipe(pipe_), 0);
+  EXPECT_FALSE(wrongName.Adopt(pipe_[0], name));
+  EXPECT_FALSE(wrongName.Adopt(-1, name));
+  ::close(pipe_[0]);
+  ::close(pipe_[1]);
+
+  SingleInstance adopted;
+  ASSERT_TRUE(adopted.Adopt(41, name));
+  EXPECT_EQ(::fcntl(41, F_GETFD), FD_CLOEXEC);
+  SingleInstance other;
+  EXPECT_EQ(other.Acquire(name), Claim::HeldElsewhere);
+  adopted.Release();
+  EXPECT_EQ(::fcntl(41, F_GETFD), -1);  // closed with the claim
+  EXPECT_EQ(other.Acquire(name), Claim::Held);
 }
 
 TEST(SingleInstance, OfSeveralStartedTogetherExactlyOneWins) {

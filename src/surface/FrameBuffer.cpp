@@ -102,18 +102,27 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
   const DeviceRect area{std::max(ox, 0), std::max(oy, 0), std::min(ox + coverage.Width, width_),
                         std::min(oy + coverage.Height, height_)};
   if (area.Empty()) return;
+  // The rows are far apart (a row is a screen's width) and usually cold after the
+  // show's wait: ask for all of them at once rather than one miss after another.
   for (int y = area.Top; y < area.Bottom; ++y) {
-    std::uint32_t* row = Row(y);
-    for (int x = area.Left; x < area.Right; ++x) {
-      const int c = coverage.At(x - ox, y - oy);
+    __builtin_prefetch(Row(y) + area.Left, 1);
+    __builtin_prefetch(Row(y) + area.Right - 1, 1);
+  }
+  const std::uint32_t solid = PixelOf(colour);
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    std::uint32_t* row = Row(y) + area.Left;
+    const std::uint8_t* cover = coverage.Alpha.data() + static_cast<std::size_t>(y - oy) * coverage.Width +
+                                (area.Left - ox);
+    for (int i = 0, n = area.Width(); i < n; ++i) {
+      const int c = cover[i];
       if (c == 0) continue;
       if (c == 255) {
-        row[x] = PixelOf(colour);
+        row[i] = solid;
         continue;
       }
-      const Rgb back = RgbOf(row[x]);
+      const Rgb back = RgbOf(row[i]);
       const auto mix = [c](int fore, int under) { return (fore * c + under * (255 - c) + 127) / 255; };
-      row[x] = PixelOf(RGB(mix(colour.r, back.r), mix(colour.g, back.g), mix(colour.b, back.b)));
+      row[i] = PixelOf(RGB(mix(colour.r, back.r), mix(colour.g, back.g), mix(colour.b, back.b)));
     }
   }
   dirty_.Unite(area);

@@ -38,6 +38,9 @@ const Coverage& Surface::CoverageOf(std::string_view utf8, int points) {
     glyphs_.Render(utf8, points, buffer_.Dpi(), scratch_);
     return scratch_;
   }
+  if (lastKey_ != nullptr && std::get<0>(*lastKey_) == buffer_.Dpi() && std::get<1>(*lastKey_) == points &&
+      std::get<2>(*lastKey_) == utf8)
+    return *lastCoverage_;
   auto key = std::make_tuple(buffer_.Dpi(), points, std::string(utf8));
   auto found = kept_.find(key);
   if (found == kept_.end()) {
@@ -45,6 +48,9 @@ const Coverage& Surface::CoverageOf(std::string_view utf8, int points) {
     glyphs_.Render(utf8, points, buffer_.Dpi(), rendered);
     found = kept_.emplace(std::move(key), std::move(rendered)).first;
   }
+  // The map's entries stay where they are as others are added.
+  lastKey_ = &found->first;
+  lastCoverage_ = &found->second;
   return found->second;
 }
 

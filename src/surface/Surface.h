@@ -45,6 +45,8 @@ class SurfaceObserver {
 class Surface {
  public:
   Surface(FrameBuffer& buffer, GlyphSource& glyphs) : buffer_(buffer), glyphs_(glyphs) {}
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
 
   void DrawLine(float x1, float y1, float x2, float y2);
   void DrawLine(float x1, float y1, float x2, float y2, Rgb colour);
@@ -81,6 +83,9 @@ class Surface {
 
   static constexpr std::size_t kKeptBytes = 2;
   std::map<std::tuple<int, int, std::string>, Coverage> kept_;  // (dpi, points, text)
+  // The run found last (a walking letter is the same run step after step).
+  const std::tuple<int, int, std::string>* lastKey_ = nullptr;
+  const Coverage* lastCoverage_ = nullptr;
   Coverage scratch_;
 };
 

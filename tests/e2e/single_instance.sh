@@ -54,3 +54,26 @@ for pid in $a $b; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
 xdotool key x
 for pid in $a $b; do expect_exit0 "$pid" 1 "instance $pid ended with a failure"; done
 echo "ok of two started together exactly one lives on"
+
+# The dialog runs as queuesaver-settings in the same process, which goes on
+# holding the claim: a second instance still ends at once, and the claim goes
+# with the dialog.
+"$QS" /c &
+first=$!
+wait_window '^設定$' >/dev/null
+[ "$(basename "$(readlink "/proc/$first/exe")")" = queuesaver-settings ] ||
+  fail "the dialog runs in $(readlink "/proc/$first/exe")"
+for switch in /s /c /a; do
+  "$QS" $switch >"$E2E_TMP/out" 2>&1 &
+  expect_exit0 $! 1 "second instance '$switch' beside the dialog did not end at once with status 0"
+  [ ! -s "$E2E_TMP/out" ] || fail "second instance '$switch' beside the dialog was not silent: $(cat "$E2E_TMP/out")"
+done
+kill -0 $first 2>/dev/null || fail "the dialog ended"
+kill $first
+wait $first 2>/dev/null || true
+"$QS" /s &
+first=$!
+wait_window '^Form1$' >/dev/null
+xdotool key x
+expect_exit0 $first 1 "the saver after the dialog did not end on a key"
+echo "ok the dialog process holds the claim until it ends"

@@ -20,13 +20,14 @@ cmake --install "$BUILD" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||
 
 expected="bin/queuesaver
 bin/queuesim
+libexec/queuesaver/queuesaver-settings
 libexec/xscreensaver/queuesaver../../bin/queuesaver
 share/xscreensaver/config/queuesaver.xml"
 actual=$(tree_files "$prefix")
 [ "$actual" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$actual"))"
 echo "ok installed files: $(echo "$actual" | tr '\n' ' ')"
 
-for f in bin/queuesaver bin/queuesim libexec/xscreensaver/queuesaver; do
+for f in bin/queuesaver bin/queuesim libexec/queuesaver/queuesaver-settings libexec/xscreensaver/queuesaver; do
   [ -x "$prefix/$f" ] || fail "$f is not executable"
 done
 [ "$(readlink -f "$prefix/libexec/xscreensaver/queuesaver")" = "$(readlink -f "$prefix/bin/queuesaver")" ] ||
@@ -66,6 +67,7 @@ echo "$listing" | awk '$1 !~ /^d/ && $2 != "root/root" { bad = 1 } END { exit ba
 modes=$(echo "$listing" | awk '$1 !~ /^d/ { print $1, $6 }' | sort -k2)
 [ "$modes" = "-rwxr-xr-x ./usr/bin/queuesaver
 -rwxr-xr-x ./usr/bin/queuesim
+-rwxr-xr-x ./usr/libexec/queuesaver/queuesaver-settings
 lrwxrwxrwx ./usr/libexec/xscreensaver/queuesaver
 -rw-r--r-- ./usr/share/xscreensaver/config/queuesaver.xml" ] || fail ".deb modes: $modes"
 echo "ok .deb files: $(echo "$files" | tr '\n' ' ')"
@@ -82,8 +84,8 @@ echo "ok .deb Depends: $depends"
 
 # Every library that the programs load comes from a package that Depends names.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for prog in queuesaver queuesim; do
-  for so in $(objdump -p "$prefix/bin/$prog" | awk '$1 == "NEEDED" { print $2 }'); do
+for prog in bin/queuesaver bin/queuesim libexec/queuesaver/queuesaver-settings; do
+  for so in $(objdump -p "$prefix/$prog" | awk '$1 == "NEEDED" { print $2 }'); do
     pkg=$(dpkg -S "/usr/lib/$multiarch/$so" 2>/dev/null || dpkg -S "/lib/$multiarch/$so" 2>/dev/null) ||
       fail "no package holds $so, which $prog needs"
     pkg=${pkg%%:*}
@@ -101,3 +103,20 @@ dpkg-deb -x "$deb" "$E2E_TMP/root"
 [ "$(readlink -f "$E2E_TMP/root/usr/libexec/xscreensaver/queuesaver")" = "$E2E_TMP/root/usr/bin/queuesaver" ] ||
   fail "the packaged module link does not reach usr/bin/queuesaver"
 echo "ok packaged programs in place"
+
+# The installed saver maps no Qt, and finds its settings program from bin/ and
+# through the module link alike, under either tree.
+for prog in bin/queuesaver bin/queuesim; do
+  ! objdump -p "$prefix/$prog" | grep -q 'NEEDED *libQt' || fail "$prog links Qt"
+done
+start_xvfb 1920x1080
+for run in "$prefix/bin/queuesaver" "$prefix/libexec/xscreensaver/queuesaver" "$E2E_TMP/root/usr/bin/queuesaver"; do
+  "$run" /c &
+  pid=$!
+  wait_window '^設定$' >/dev/null
+  [ "$(readlink "/proc/$pid/exe")" = "$(readlink -f "$(dirname "$(readlink -f "$run")")/../libexec/queuesaver/queuesaver-settings")" ] ||
+    fail "$run /c runs $(readlink "/proc/$pid/exe")"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+done
+echo "ok the installed queuesaver links no Qt and shows its dialog through libexec/queuesaver/queuesaver-settings"

@@ -190,24 +190,43 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
     // Rounded to 1/64 pixel away from the cell's left edge and its top, so no
     // rounding moves ink over either.
     FT_Vector delta{static_cast<FT_Pos>(std::ceil((pen - whole) * 64)), static_cast<FT_Pos>(std::floor(lift * 64))};
-    FT_Set_Transform(face, &matrix, &delta);
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) == 0) {
-      const FT_Bitmap& bitmap = face->glyph->bitmap;
-      if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
-        Placed p;
-        p.left = static_cast<int>(whole) + face->glyph->bitmap_left;
-        p.top = baseline - face->glyph->bitmap_top;
-        p.width = static_cast<int>(bitmap.width);
-        p.height = static_cast<int>(bitmap.rows);
-        p.alpha.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
-        for (int y = 0; y < p.height; ++y) {
-          const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-          std::copy(row, row + p.width, p.alpha.begin() + static_cast<std::ptrdiff_t>(y) * p.width);
-        }
-        placed.push_back(std::move(p));
+    const auto key = std::make_tuple(index, std::lround(scale.emPx * 64), static_cast<long>(matrix.xx),
+                                     static_cast<long>(delta.x), static_cast<long>(delta.y));
+    auto known = rendered_.find(key);
+    if (known == rendered_.end()) {
+      FT_Set_Transform(face, &matrix, &delta);
+      if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0) {
+        // Nothing to keep: the pen moves by whatever the slot holds, as ever.
+        pen += Px16(face->glyph->linearHoriAdvance) * narrow;
+        continue;
       }
+      Rendered r;
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      r.advance = face->glyph->linearHoriAdvance;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
+        r.left = face->glyph->bitmap_left;
+        r.top = face->glyph->bitmap_top;
+        r.width = static_cast<int>(bitmap.width);
+        r.height = static_cast<int>(bitmap.rows);
+        r.alpha.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+        for (int y = 0; y < r.height; ++y) {
+          const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+          std::copy(row, row + r.width, r.alpha.begin() + static_cast<std::ptrdiff_t>(y) * r.width);
+        }
+      }
+      known = rendered_.emplace(key, std::move(r)).first;
     }
-    pen += Px16(face->glyph->linearHoriAdvance) * narrow;
+    const Rendered& r = known->second;
+    if (r.width > 0) {
+      Placed p;
+      p.left = static_cast<int>(whole) + r.left;
+      p.top = baseline - r.top;
+      p.width = r.width;
+      p.height = r.height;
+      p.alpha = r.alpha;
+      placed.push_back(std::move(p));
+    }
+    pen += Px16(r.advance) * narrow;
   }
   FT_Set_Transform(face, nullptr, nullptr);
   if (placed.empty()) return;

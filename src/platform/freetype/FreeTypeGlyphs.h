@@ -18,11 +18,14 @@
 // Outlines are rendered unhinted, so the geometry is the same at every size.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "surface/Glyphs.h"
 
@@ -57,6 +60,18 @@ class FreeTypeGlyphs final : public GlyphSource {
   std::unique_ptr<Library> ft_;
   std::string file_;
   std::map<std::pair<int, int>, Scale> scales_;
+  // Rendered glyphs, by what decides their pixels: the glyph, the em's size in
+  // 26.6 units, the narrowing and the 1/64-pixel offset. The status line's
+  // numbers change every event; their glyphs do not.
+  struct Rendered {
+    int left = 0;  // bitmap_left
+    int top = 0;   // bitmap_top
+    int width = 0;
+    int height = 0;
+    long advance = 0;  // linearHoriAdvance, 16.16
+    std::vector<std::uint8_t> alpha;
+  };
+  std::map<std::tuple<unsigned, long, long, long, long>, Rendered> rendered_;
 };
 
 }  // namespace qs

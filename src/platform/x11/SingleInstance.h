@@ -42,6 +42,16 @@ class SingleInstance {
   Claim Acquire(std::string_view name);
   // Gives the name up; a later Acquire may claim it again.
   void Release();
+  [[nodiscard]] bool Held() const { return fd_ >= 0; }
+
+  // Moves the claim to descriptor `fd`, open across exec, so that the program
+  // this process execs next goes on holding it; this object then holds nothing.
+  // False when nothing is held or the descriptor cannot be made.
+  bool HandOver(int fd);
+  // Takes over a claim handed over to descriptor `fd`: true when it is a socket
+  // holding exactly this name (it is then closed on a further exec), false when
+  // it is anything else, which is then left alone.
+  bool Adopt(int fd, std::string_view name);
 
  private:
   int fd_ = -1;

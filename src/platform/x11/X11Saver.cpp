@@ -78,10 +78,12 @@ struct StartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Presents at least this many pixels go through shared memory when it is there:
-// a whole-screen clear or expose, a new buffer. Below it a plain put, which needs
-// no round trip to know the server is done reading, costs less.
-constexpr long long kSharedMemoryPixels = 256 * 1024;
+// Presents of at least this many pixels (64 KiB) go through shared memory when it
+// is there: the status line with the graph's step after an event, a whole-screen
+// clear or expose, a new buffer; the buffer is the segment, so nothing is copied.
+// Below it (an animation step's letter: about 1,700 pixels) a plain put, which
+// needs no round trip to know the server is done reading, costs less.
+constexpr long long kSharedMemoryPixels = 16 * 1024;
 
 // The most pixels one plain put copies and sends.
 constexpr std::size_t kBandPixels = 64 * 1024;
@@ -225,9 +227,12 @@ class XcbSaver final : public Host {
     xcb_flush(c_);
   }
 
+  // One wake-up per wait in the common case: events that came in with a reply
+  // are handled without touching the socket, and anything still in the socket
+  // makes ppoll return at once.
   void WaitEvents(std::int64_t deadlineNs) override {
     xcb_flush(c_);
-    if (Dispatch()) return;
+    if (Dispatch(Source::Queued)) return;
     for (;;) {
       const std::int64_t left = deadlineNs - clock_.NowNs();
       if (left <= 0) return;
@@ -235,9 +240,12 @@ class XcbSaver final : public Host {
       const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
       const int ready = ::ppoll(fds, signals_ >= 0 ? 2 : 1, &timeout, nullptr);
       if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("ppoll: ") + std::strerror(errno));
+      // ppoll's timeout runs on the steady clock and never ends early: the
+      // deadline has come.
+      if (ready == 0) return;
       bool any = false;
       if (ready > 0 && (fds[1].revents & POLLIN) != 0) any = TakeSignals();
-      if (ready > 0 && fds[0].revents != 0) any = Dispatch() || any;
+      if (ready > 0 && fds[0].revents != 0) any = Dispatch(Source::Socket) || any;
       if (any) return;
     }
   }
@@ -415,6 +423,7 @@ class XcbSaver final : public Host {
     buffer_.Attach(width, height, dpi, memory, memory != nullptr ? width : 0);
   }
 
+
   // A shared segment for the buffer's pixels (fresh pages: black), or null when
   // the server cannot share memory with this process.
   std::uint32_t* MakeSegment(int width, int height) {
@@ -470,10 +479,14 @@ class XcbSaver final : public Host {
     const std::size_t rowsPerPut = std::max<std::size_t>(1, std::min((maxWords - 8) / width, kBandPixels / width));
     for (int top = r.Top; top < r.Bottom;) {
       const int rows = static_cast<int>(std::min<std::size_t>(rowsPerPut, static_cast<std::size_t>(r.Bottom - top)));
-      scratch_.resize(width * static_cast<std::size_t>(rows));
+      const std::size_t pixels = width * static_cast<std::size_t>(rows);
+      if (pixels > scratchSize_) {
+        scratch_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);  // written before it is read
+        scratchSize_ = pixels;
+      }
       for (int y = 0; y < rows; ++y) {
         const std::uint32_t* from = buffer_.Row(top + y) + r.Left;
-        std::uint32_t* to = scratch_.data() + static_cast<std::size_t>(y) * width;
+        std::uint32_t* to = scratch_.get() + static_cast<std::size_t>(y) * width;
         if (alpha_ == 0) {
           std::memcpy(to, from, width * 4);
         } else {
@@ -483,7 +496,7 @@ class XcbSaver final : public Host {
       xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(width),
                     static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(offsetX_ + r.Left),
                     static_cast<std::int16_t>(offsetY_ + top), 0, depth_,
-                    static_cast<std::uint32_t>(scratch_.size() * 4), reinterpret_cast<const std::uint8_t*>(scratch_.data()));
+                    static_cast<std::uint32_t>(pixels * 4), reinterpret_cast<const std::uint8_t*>(scratch_.get()));
       top += rows;
     }
   }
@@ -501,12 +514,17 @@ class XcbSaver final : public Host {
     if (form_ != nullptr) form_->Form_KeyDown();
   }
 
+  // Where Dispatch looks for events: only those XCB has already read, or the
+  // socket as well.
+  enum class Source { Queued, Socket };
+
   // Runs the handlers of every pending event; true when there was any.
-  bool Dispatch() {
+  bool Dispatch(Source source) {
     bool any = false;
     bool relayout = false;
     DeviceRect exposed;
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(c_)) {
+    while (xcb_generic_event_t* raw =
+               source == Source::Socket ? xcb_poll_for_event(c_) : xcb_poll_for_queued_event(c_)) {
       const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
       any = true;
       const std::uint8_t type = event->response_type & 0x7f;
@@ -598,7 +616,8 @@ class XcbSaver final : public Host {
   FrameBuffer buffer_;
   xcb_shm_seg_t segment_ = 0;
   void* segmentMemory_ = nullptr;
-  std::vector<std::uint32_t> scratch_;
+  std::unique_ptr<std::uint32_t[]> scratch_;
+  std::size_t scratchSize_ = 0;
 };
 
 // SIGTERM, SIGINT and SIGHUP, held from now on and read from a descriptor in the

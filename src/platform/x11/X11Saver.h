@@ -13,7 +13,7 @@
 //   owns those.
 //
 // Either way a present is one put of the frame buffer's dirty rectangle (MIT-SHM
-// where it is cheaper: large areas), an expose repaints from the buffer, and the
+// where it is cheaper: areas of 16 K pixels or more), an expose repaints from the buffer, and the
 // event wait is ppoll on the X connection with the show's deadline, one thread.
 // SIGTERM, SIGINT and SIGHUP, a close request (WM_DELETE_WINDOW) and the window's
 // destruction stop the show as a key does, so it ends through its own end

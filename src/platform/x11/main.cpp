@@ -1,0 +1,99 @@
+// queuesaver: the Linux program. Module1's Main.
+//
+// A second instance of the same user on the same display ends at once and
+// silently, whatever its switch; then the switch decides: the password message,
+// the settings dialog, nothing at all for the preview, or the saver.
+//
+// The saver runs straight on X, and this program links no Qt at all, so a saver
+// start maps none of it. The dialog and the message are Qt's: for them the
+// process becomes queuesaver-settings (exec, same process, same arguments),
+// which goes on holding the single-instance claim. Inside the saver's branch
+// the daemon's switches (-root, -window-id) choose module mode, which keeps one
+// instance per window instead of one per display.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/freetype/FreeTypeGlyphs.h"
+#include "platform/x11/Launch.h"
+#include "platform/x11/SingleInstance.h"
+#include "platform/x11/X11Saver.h"
+#include "startup/Dispatch.h"
+
+#ifndef QS_SETTINGS_FROM_BIN
+#define QS_SETTINGS_FROM_BIN ""
+#endif
+
+namespace {
+
+int RunSaver(const qs::SaverTarget& target) {
+  try {
+    qs::FreeTypeGlyphs glyphs;
+    qs::SaverOptions options;
+    options.glyphs = &glyphs;
+    return qs::RunX11Saver(target, options);
+  } catch (const std::exception& failure) {
+    // Whatever is mapped goes with the process and its connection.
+    std::fprintf(stderr, "queuesaver: %s\n", failure.what());
+    return 1;
+  }
+}
+
+// Becomes the settings program with the same arguments, the claim handed over.
+// Returns only when that cannot be done.
+int RunSettings(char** argv, qs::SingleInstance& instance) {
+  const std::string program = qs::SettingsProgram(QS_SETTINGS_FROM_BIN);
+  if (program.empty()) {
+    std::fprintf(stderr, "queuesaver: the settings program queuesaver-settings is not installed\n");
+    return 1;
+  }
+  if (instance.Held() && !instance.HandOver(qs::kHandedClaimFd)) {
+    std::fprintf(stderr, "queuesaver: cannot hand the instance claim over: %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::fflush(nullptr);
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "queuesaver: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const qs::Action action = qs::Dispatch(qs::CommandLineOf(args));
+
+  // Module mode is decided only inside the saver's branch, and an unusable
+  // window id fails before anything else happens.
+  qs::SaverTarget target;
+  if (action == qs::Action::Saver) {
+    std::string error;
+    if (!qs::ParseSaverTarget(args, target, error)) {
+      std::fprintf(stderr, "queuesaver: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  static qs::SingleInstance instance;
+  if (target.kind == qs::SaverTarget::Kind::FullScreen) {
+    if (instance.Acquire(qs::InstanceName(::getuid(), qs::CurrentDisplayName())) ==
+        qs::SingleInstance::Claim::HeldElsewhere)
+      return 0;
+  }
+
+  switch (action) {
+    case qs::Action::EndAtOnce:
+      return 0;  // no preview is drawn, no window made
+    case qs::Action::Saver:
+      return RunSaver(target);
+    case qs::Action::PasswordMessage:
+    case qs::Action::SettingsDialog:
+      return RunSettings(argv, instance);
+  }
+  return 0;
+}
