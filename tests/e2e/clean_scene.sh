@@ -12,6 +12,7 @@
 #   clean_scene.sh <x11_probe>
 probe=$1
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/held_scene.sh"
 
 seed=20240611
 event=208   # a completion at server 1 that leaves a queue of 14 (16 in the system), 49 s into the show
@@ -26,27 +27,11 @@ done
 grep -qx held "$E2E_TMP/out" || fail "no hold within 180 s: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
 cat "$E2E_TMP/out"
 
-# The run was one that leaves traces when the drawing is wrong.
-line=$(grep '^scene ' "$E2E_TMP/out")
-value() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$line"; }
-[ "$(value event)" = "$event" ] || fail "held at event $(value event), not $event"
-(( $(value episode) >= 2 )) || fail "held in episode $(value episode): fewer episodes than the seed gives"
-(( $(value busy) >= 20 )) || fail "only $(value busy) completions left a queue"
-(( $(value level) >= 3 )) || fail "only $(value level) in the system at the hold"
-[ "$(value stray)" = 0 ] || fail "$(value stray) device pixels of stray ink: $(grep '^stray at' "$E2E_TMP/out")"
-[ "$(value lost_elsewhere)" = 0 ] || fail "$(value lost_elsewhere) device pixels missing: $(grep '^lost at' "$E2E_TMP/out")"
-
-# The screen is the frame buffer (the buffer covers the only monitor). The last
-# present may still be on its way to the server: look again for a moment.
+# The run was one that leaves traces when the drawing is wrong, and the screen
+# is the frame buffer (the buffer covers the only monitor).
+check_held_scene "$E2E_TMP/out" "$event"
 [ -s "$E2E_TMP/frame.ppm" ] || fail "no frame written: $(cat "$E2E_TMP/err")"
-[ "$(head -c 17 "$E2E_TMP/frame.ppm" | tr '\n' ' ')" = "P6 1920 1080 255 " ] || fail "the frame buffer is not 1920 x 1080"
-for try in 1 2 3 4 5; do
-  import -window root -depth 8 "$E2E_TMP/screen.ppm"
-  differ=$(compare -metric AE "$E2E_TMP/screen.ppm" "$E2E_TMP/frame.ppm" null: 2>&1) && break
-  sleep 0.5
-done
-[ "$differ" = 0 ] || fail "the screen differs from the frame buffer in $differ pixels"
-echo "the screen shows the frame buffer exactly (try $try)"
+check_screen_is_frame "$E2E_TMP"
 
 request_end "$pid" TERM
 [ "$EXIT_STATUS" = 0 ] || fail "after SIGTERM during the hold the status is $EXIT_STATUS"

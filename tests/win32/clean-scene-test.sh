@@ -23,6 +23,7 @@ esac
 work="$(mktemp -d "$QS_BUILD/clean-scene.XXXXXX")"
 QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../e2e/held_scene.sh"
 trap 'end_job "${probe:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/x"; rm -rf "$work"' EXIT
 
 mkdir "$WINEPREFIX"
@@ -46,27 +47,12 @@ done
 out | grep -qx held || fail "no hold within 180 s: $(out; cat "$work/err")"
 out | grep -v '^episode '
 
-# The run was one that leaves traces when the drawing is wrong.
-line=$(out | grep '^scene ')
-value() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$line"; }
-[ "$(value event)" = "$event" ] || fail "held at event $(value event), not $event"
-(( $(value episode) >= 2 )) || fail "held in episode $(value episode): fewer episodes than the seed gives"
-(( $(value busy) >= 20 )) || fail "only $(value busy) completions left a queue"
-(( $(value level) >= 3 )) || fail "only $(value level) in the system at the hold"
-[ "$(value stray)" = 0 ] || fail "$(value stray) device pixels of stray ink: $(out | grep '^stray at')"
-[ "$(value lost_elsewhere)" = 0 ] || fail "$(value lost_elsewhere) device pixels missing: $(out | grep '^lost at')"
-
-# The screen is the frame buffer (the primary window's client area covers the
-# only monitor). The last present may still be on its way: look again for a moment.
+# The run was one that leaves traces when the drawing is wrong, and the screen
+# is the frame buffer (the primary window's client area covers the only monitor).
+out >"$work/out"
+check_held_scene "$work/out" "$event"
 [ -s "$work/frame.ppm" ] || fail "no frame written: $(cat "$work/err")"
-[ "$(head -c 17 "$work/frame.ppm" | tr '\n' ' ')" = "P6 1920 1080 255 " ] || fail "the frame buffer is not 1920 x 1080"
-for try in 1 2 3 4 5; do
-  import -window root -depth 8 "$work/screen.ppm"
-  differ=$(compare -metric AE "$work/screen.ppm" "$work/frame.ppm" null: 2>&1) && break
-  sleep 0.5
-done
-[ "$differ" = 0 ] || fail "the screen differs from the frame buffer in $differ pixels"
-echo "the screen shows the frame buffer exactly (try $try)"
+check_screen_is_frame "$work"
 
 xdotool key x
 wait_status "$probe" 5
