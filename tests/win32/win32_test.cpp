@@ -85,16 +85,11 @@ struct Canvas {
     for (int y = 0; y < buffer.DeviceHeight(); ++y) {
       for (int x = 0; x < buffer.DeviceWidth(); ++x) {
         if (buffer.DeviceAt(x, y) == kBlack) continue;
-        box = Box{std::min(box.left, Logical(x)), std::min(box.top, Logical(y)), std::max(box.right, Logical(x)),
-                  std::max(box.bottom, Logical(y))};
+        box = Box{std::min(box.left, buffer.LogicalOf(x)), std::min(box.top, buffer.LogicalOf(y)),
+                  std::max(box.right, buffer.LogicalOf(x)), std::max(box.bottom, buffer.LogicalOf(y))};
       }
     }
     return box;
-  }
-  // The logical pixel v whose device pixels [floor(v s), floor((v + 1) s)) hold d.
-  [[nodiscard]] int Logical(int d) const {
-    const int dpi = buffer.Dpi();
-    return ((d + 1) * 96 + dpi - 1) / dpi - 1;
   }
   FrameBuffer buffer;
   GdiGlyphs glyphs;

@@ -74,13 +74,6 @@ std::string DefaultSansFile() {
 }
 
 // One rendered glyph, placed in device pixels relative to the text position.
-struct Placed {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> alpha;
-};
 
 }  // namespace
 
@@ -176,6 +169,13 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
     }
   }
 
+  // The kept glyphs of the run, each with its top-left corner in device pixels
+  // relative to the text position (the map's entries stay where they are).
+  struct Placed {
+    int left = 0;
+    int top = 0;
+    const Rendered* glyph = nullptr;
+  };
   std::vector<Placed> placed;
   FT_UInt previous = 0;
   for (char32_t c : text) {
@@ -217,26 +217,19 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
       known = rendered_.emplace(key, std::move(r)).first;
     }
     const Rendered& r = known->second;
-    if (r.width > 0) {
-      Placed p;
-      p.left = static_cast<int>(whole) + r.left;
-      p.top = baseline - r.top;
-      p.width = r.width;
-      p.height = r.height;
-      p.alpha = r.alpha;
-      placed.push_back(std::move(p));
-    }
+    if (r.width > 0) placed.push_back(Placed{static_cast<int>(whole) + r.left, baseline - r.top, &r});
     pen += Px16(r.advance) * narrow;
   }
   FT_Set_Transform(face, nullptr, nullptr);
   if (placed.empty()) return;
 
-  int x0 = placed[0].left, y0 = placed[0].top, x1 = x0 + placed[0].width, y1 = y0 + placed[0].height;
+  int x0 = placed[0].left, y0 = placed[0].top;
+  int x1 = x0 + placed[0].glyph->width, y1 = y0 + placed[0].glyph->height;
   for (const Placed& p : placed) {
     x0 = std::min(x0, p.left);
     y0 = std::min(y0, p.top);
-    x1 = std::max(x1, p.left + p.width);
-    y1 = std::max(y1, p.top + p.height);
+    x1 = std::max(x1, p.left + p.glyph->width);
+    y1 = std::max(y1, p.top + p.glyph->height);
   }
   out.Left = x0;
   out.Top = y0;
@@ -244,11 +237,12 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
   out.Height = y1 - y0;
   out.Alpha.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 0);
   for (const Placed& p : placed) {
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) {
+    const Rendered& g = *p.glyph;
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) {
         std::uint8_t& dst = out.Alpha[static_cast<std::size_t>(y + p.top - y0) * static_cast<std::size_t>(out.Width) +
                                       static_cast<std::size_t>(x + p.left - x0)];
-        dst = std::max(dst, p.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+        dst = std::max(dst, g.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
                                     static_cast<std::size_t>(x)]);
       }
   }

@@ -652,7 +652,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     if (xcb_connection_has_error(c) != 0) throw StartFailure(std::string("cannot open the X display '") + name + "'");
 
     XcbSaver saver(c, screenNumber, clock, options.sharedMemory, signals);
-    static SingleInstance windowInstance;  // held until the process ends
+    SingleInstance windowInstance;  // held until the show ends the process
     if (target.kind == SaverTarget::Kind::FullScreen) {
       saver.OpenFullScreen();
     } else {
