@@ -94,9 +94,26 @@ Step StepOf(const Matrix& rates, double h) {
     }
     power = Product(power, p);
   }
+  // Squaring doubles a matrix's error in its rows' sums, and some thirty doublings would
+  // make a part in 1e9 of a part in 1e16; the rows of exp(Q t) sum to 1 and those of its
+  // integral to t, so each doubling sets them there. (An error that keeps the sums does
+  // not grow: the chain's mixing damps it.)
+  double length = small;
   for (int d = 0; d < doublings; ++d) {
     s.Integral = Sum(s.Integral, Product(s.Exp, s.Integral));
     s.Exp = Product(s.Exp, s.Exp);
+    length *= 2;
+    for (std::size_t i = 0; i < N; ++i) {
+      double exp = 0, integral = 0;
+      for (std::size_t j = 0; j < N; ++j) {
+        exp += s.Exp[i][j];
+        integral += s.Integral[i][j];
+      }
+      for (std::size_t j = 0; j < N; ++j) {
+        s.Exp[i][j] /= exp;
+        s.Integral[i][j] *= length / integral;
+      }
+    }
   }
   return s;
 }
@@ -170,6 +187,11 @@ double MixingTime(const MarkovChain& chain) {
     if (worst <= within) break;
     m = Product(m, m);
     t *= 2;
+    for (auto& row : m) {
+      double sum = 0;
+      for (const double v : row) sum += v;
+      for (double& v : row) v /= sum;
+    }
   }
   return t;
 }
