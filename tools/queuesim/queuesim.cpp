@@ -197,7 +197,7 @@ std::string Format(const char* format, ...) {
 // figure alone with the reason there is no interval.
 std::string WithInterval(const Estimate& e, const char* none) {
   if (e.HasInterval) return Format("%12.6f ± %-10.6f", e.Mean, e.HalfWidth);
-  return Format("%12.6f   %-10s", e.Mean, none);
+  return Format("%12.6f  %-11s", e.Mean, none);
 }
 
 std::string TextOutput(const Settings& s, const Report& r, const qs::MarkovChain& chain) {
@@ -223,18 +223,18 @@ std::string TextOutput(const Settings& s, const Report& r, const qs::MarkovChain
   // Why a figure has no interval.
   const char* none = s.EpisodeMode               ? "(1 episode)"
                      : t.Ending != End::Complete ? "(cut short)"
-                     : !t.BatchesLongEnough      ? "(batches short)"
+                     : !t.BatchesLongEnough      ? "(short run)"
                                                  : "(no spread)";
   out += '\n';
   if (s.EpisodeMode) {
     const qs::EpisodeTheory& e = *r.Episode;
-    out += Format("%-24s %12s   %-11s %14s %12s\n", "", "run", "± 95 %", "exact episode", "stationary");
+    out += Format("%-24s %12s %-13s %14s %12s\n", "", "run", "± 95 %", "exact episode", "stationary");
     out += Format("%-24s %s %14.6f %12.6f\n", "E[L]", WithInterval(t.MeanL, none).c_str(), e.MeanL, chain.MeanL());
     out += Format("%-24s %s %14s %12.6f\n", "E[W]", WithInterval(t.MeanW, none).c_str(), "", chain.MeanW());
     out += Format("%-24s %s %14.6f %12.6f\n", "time full / blocking", WithInterval(t.TimeFull, none).c_str(),
                   e.TimeFull, chain.Blocking());
     out += '\n';
-    out += Format("%-24s %12s   %-11s %14s\n", "per episode", "run", "± 95 %", "exact episode");
+    out += Format("%-24s %12s %-13s %14s\n", "per episode", "run", "± 95 %", "exact episode");
     out +=
         Format("%-24s %s %14.6f\n", "arrivals admitted", WithInterval(t.ArrivalsPerEpisode, none).c_str(), e.Arrivals);
     out += Format("%-24s %s %14.6f\n", "lost arrivals", WithInterval(t.LostPerEpisode, none).c_str(), e.Lost);
@@ -243,7 +243,7 @@ std::string TextOutput(const Settings& s, const Report& r, const qs::MarkovChain
     out += Format("%-24s %s %14.6f\n", "completions at server 2", WithInterval(t.Completions2PerEpisode, none).c_str(),
                   e.Completions2);
   } else {
-    out += Format("%-24s %12s   %-11s %12s\n", "", "run", "± 95 %", "chain");
+    out += Format("%-24s %12s %-13s %12s\n", "", "run", "± 95 %", "chain");
     out += Format("%-24s %s %12.6f\n", "E[L]", WithInterval(t.MeanL, none).c_str(), chain.MeanL());
     out += Format("%-24s %s %12.6f\n", "E[W]", WithInterval(t.MeanW, none).c_str(), chain.MeanW());
     out +=
