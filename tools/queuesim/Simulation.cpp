@@ -89,6 +89,7 @@ struct Chunk {
   Moments MeanL, MeanW, TimeFull, Arrivals, Completions1, Completions2, Lost;
   std::uint64_t EpisodesRun = 0;
   std::uint64_t Complete = 0;  // episodes that reached the horizon
+  std::uint64_t Cut = 0;       // episodes stopped short of it after an event or more
   std::uint64_t Events = 0, ArrivalCount = 0, LostCount = 0, Completions1Count = 0, Completions2Count = 0;
   double SimTime = 0;
   End Ending = End::Complete;       // how its last episode ended
@@ -105,6 +106,7 @@ struct Chunk {
     Lost.Merge(c.Lost);
     EpisodesRun += c.EpisodesRun;
     Complete += c.Complete;
+    Cut += c.Cut;
     Events += c.Events;
     ArrivalCount += c.ArrivalCount;
     LostCount += c.LostCount;
@@ -139,6 +141,7 @@ class EpisodeRunner {
       }
       ++c.EpisodesRun;
       if (ending != End::Complete) {
+        ++c.Cut;
         c.Ending = ending;
         break;
       }
@@ -372,6 +375,7 @@ RunResult RunEpisodes(const RunRequest& r) {
   result.LostPerEpisode = all.Lost.Interval();
   result.SimTime = all.SimTime;
   result.EpisodesRun = all.EpisodesRun;
+  result.EpisodesCut = all.Cut;
   result.Events = all.Events;
   result.Arrivals = all.ArrivalCount;
   result.Lost = all.LostCount;
@@ -455,6 +459,7 @@ RunResult RunPath(const RunRequest& r) {
     if (r.PathEvents > 0 && result.Path.size() <= r.PathEvents) result.Path.emplace_back(model.SimTime, model.InSystem);
   }
   result.EpisodesRun = result.Events > 0 ? 1 : 0;
+  result.EpisodesCut = result.Ending != End::Complete ? result.EpisodesRun : 0;
   result.SimTime = model.SimTime;
   result.BatchLength = length;
   result.BatchesLongEnough = length >= kMixingTimesPerBatch * r.MixingTime;
@@ -503,7 +508,7 @@ double StudentT975(std::uint64_t degrees) {
       12.7062047, 4.3026527, 3.1824463, 2.7764451, 2.5705818, 2.4469119, 2.3646243, 2.3060041, 2.2621572, 2.2281389,
       2.2009852,  2.1788128, 2.1603687, 2.1447867, 2.1314495, 2.1199053, 2.1098156, 2.1009220, 2.0930241, 2.0859634,
       2.0796138,  2.0738731, 2.0686576, 2.0638986, 2.0595386, 2.0555294, 2.0518305, 2.0484071, 2.0452296, 2.0422725};
-  if (degrees >= 1 && degrees <= kTable.size()) return kTable[degrees - 1];
+  if (degrees >= 1 && degrees <= kTable.size()) return kTable[static_cast<std::size_t>(degrees - 1)];
   // Cornish-Fisher expansion about the normal quantile, good to 1e-7 from 30 degrees.
   const double z = 1.959963984540054, v = static_cast<double>(std::max<std::uint64_t>(degrees, 1));
   const double z2 = z * z;

@@ -79,6 +79,7 @@ struct RunResult {
 
   double SimTime = 0;
   std::uint64_t EpisodesRun = 0;
+  std::uint64_t EpisodesCut = 0;  // of those, stopped before the horizon (one per thread at most)
   std::uint64_t Arrivals = 0;
   std::uint64_t Lost = 0;
   std::uint64_t Completions1 = 0;

@@ -218,7 +218,9 @@ std::string TextOutput(const Settings& s, const Report& r, const qs::MarkovChain
     out += "truncated: ";
     out += t.Ending == End::MaxEvents ? "--max-events " + Whole(s.MaxEvents) + " reached"
                                       : std::string(StoppedBy(t.Ending));
-    out += " after " + Whole(t.Events) + " events, " + Whole(t.EpisodesRun) + " episode(s) run, the last cut short\n";
+    out += " after " + Whole(t.Events) + " events, " + Whole(t.EpisodesRun) + " episode(s) run, ";
+    out += t.EpisodesCut <= 1 ? std::string(t.EpisodesCut == 1 ? "the last cut short\n" : "none cut short\n")
+                              : Whole(t.EpisodesCut) + " cut short (one on each thread)\n";
   }
   // Why a figure has no interval.
   const char* none = s.EpisodeMode               ? "(1 episode)"
@@ -314,6 +316,7 @@ std::string JsonOutput(const Settings& s, const Report& r, const qs::MarkovChain
       .Bool("truncated", t.Ending != End::Complete)
       .Text("stopped_by", StoppedBy(t.Ending))
       .Number("episodes_run", t.EpisodesRun)
+      .Number("episodes_cut", t.EpisodesCut)
       .Number("sim_time", t.SimTime)
       .Number("mean_l", t.MeanL.Mean)
       .Number("mean_w", t.MeanW.Mean)
