@@ -7,7 +7,9 @@
 // sums are taken over a step short enough (q h <= 1/2) that forty terms reach the last
 // bit, and the step is doubled by exp(2Qh) = exp(Qh)^2, integral(2h) = integral(h) +
 // exp(Qh) integral(h). Every number along the way is a sum of products of non-negative
-// numbers, so nothing cancels, however far apart the rates lie.
+// numbers, so nothing cancels, however far apart the rates lie; after each doubling the
+// rows are set to their known sums (1, and the step's length), which keeps the squaring
+// from doubling their rounding error each time.
 #pragma once
 
 #include <array>
