@@ -4,6 +4,9 @@ if(NOT WIN32 AND TARGET queuesaver AND TARGET queuesim)
   add_test(NAME install.files
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/install.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
   set_tests_properties(install.files PROPERTIES TIMEOUT 180 LABELS install)
+  add_test(NAME install.commandline
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/commandline.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  set_tests_properties(install.commandline PROPERTIES TIMEOUT 120 LABELS install)
   add_test(NAME install.lintian COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/lintian.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install.lintian PROPERTIES TIMEOUT 300 LABELS install)
 
