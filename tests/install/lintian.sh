@@ -16,12 +16,12 @@ debs=("$E2E_TMP"/pkg/*.deb)
 echo "lintian $(lintian --version | awk '{ print $2 }') on $(basename "${debs[0]}")"
 
 status=0
-lintian --pedantic --display-info --display-experimental --show-overrides --no-tag-display-limit \
+lintian --pedantic --display-info --display-experimental --show-overrides --tag-display-limit 0 \
   "${debs[0]}" >"$E2E_TMP/lintian.txt" 2>"$E2E_TMP/lintian.err" || status=$?
 cat "$E2E_TMP/lintian.txt"
-[ "$status" = 0 ] || fail "lintian exited with status $status: $(cat "$E2E_TMP/lintian.err")"
 tags=$(grep -E '^[EWIPXC]: ' "$E2E_TMP/lintian.txt" || true)
 [ -z "$tags" ] || fail "lintian reports: $tags"
+[ "$status" = 0 ] || fail "lintian exited with status $status: $(cat "$E2E_TMP/lintian.err")"
 overridden=$(sed -n 's/^O: queuesaver: \([^ ]*\).*/\1/p' "$E2E_TMP/lintian.txt" | sort -u)
 [ "$overridden" = initial-upload-closes-no-bugs ] || fail "tags overridden: ${overridden:-none}"
 echo "ok lintian reports no tag; the one override still matches"
