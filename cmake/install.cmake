@@ -104,7 +104,7 @@ foreach(qs_page ${qs_man_pages})
   string(REGEX REPLACE ".*\\." "" qs_section ${qs_page})
   install(FILES ${CMAKE_BINARY_DIR}/man/${qs_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${qs_section})
 endforeach()
-add_custom_target(man ALL DEPENDS ${qs_man_outputs})
+add_custom_target(qs_man_pages ALL DEPENDS ${qs_man_outputs})
 
 # The package's copyright and changelog, in the places and forms Debian's policy
 # gives them.
@@ -116,7 +116,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/packaging
   COMMENT "Compressing the package's changelog")
-add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+add_custom_target(qs_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/queuesaver)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
@@ -133,10 +133,10 @@ set(CPACK_PACKAGE_DESCRIPTION
   "walk out after service, a status line shows the simulated time, E[L], W and\n"
   "E[W], and a step graph traces the number in system.\n"
   "\n"
-  "It runs full screen on its own (queuesaver /s) or as a module of XScreenSaver\n"
-  "and of the lockers that take its modules, such as xsecurelock. The package\n"
-  "also holds queuesim, which runs the queue model headless beside the figures of\n"
-  "its Markov chain.")
+  "It runs full screen on its own (queuesaver /s) or as a module of XScreenSaver,\n"
+  "of MATE's screen saver and of the lockers that take XScreenSaver's modules,\n"
+  "such as xsecurelock. The package also holds queuesim, which runs the queue\n"
+  "model headless beside the figures of its Markov chain.")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -146,5 +146,5 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xsecurelock")
 include(CPack)
