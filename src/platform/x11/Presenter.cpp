@@ -56,6 +56,17 @@ void Presenter::Put(const DeviceRect& area) {
   xcb_flush(c_);
 }
 
+void Presenter::FillBlack(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  // Black, opaque on a 32-bit visual.
+  const std::uint32_t black = alpha_;
+  xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &black);
+  const xcb_rectangle_t area{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                             static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
+  xcb_poly_fill_rectangle(c_, window_, gc_, 1, &area);
+  xcb_flush(c_);
+}
+
 std::uint32_t* Presenter::MakeSegment(int width, int height) {
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c_, &xcb_shm_id);
   if (shm == nullptr || !shm->present) return nullptr;
@@ -96,8 +107,8 @@ void Presenter::PutShared(const DeviceRect& r) {
   xcb_shm_put_image(c_, window_, gc_, static_cast<std::uint16_t>(buffer_.Stride()),
                     static_cast<std::uint16_t>(buffer_.DeviceHeight()), static_cast<std::uint16_t>(r.Left),
                     static_cast<std::uint16_t>(r.Top), static_cast<std::uint16_t>(r.Width()),
-                    static_cast<std::uint16_t>(r.Height()), static_cast<std::int16_t>(placeX_ + r.Left),
-                    static_cast<std::int16_t>(placeY_ + r.Top), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+                    static_cast<std::uint16_t>(r.Height()), static_cast<std::int16_t>(PlaceX() + r.Left),
+                    static_cast<std::int16_t>(PlaceY() + r.Top), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
   // The show draws again right after: wait until the server has read the pixels.
   std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
@@ -126,8 +137,8 @@ void Presenter::PutPlain(const DeviceRect& r) {
       }
     }
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(placeX_ + r.Left),
-                  static_cast<std::int16_t>(placeY_ + top), 0, depth_, static_cast<std::uint32_t>(pixels * 4),
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(PlaceX() + r.Left),
+                  static_cast<std::int16_t>(PlaceY() + top), 0, depth_, static_cast<std::uint32_t>(pixels * 4),
                   reinterpret_cast<const std::uint8_t*>(scratch_.get()));
     top += rows;
   }
