@@ -86,6 +86,7 @@ int SaverWindow::Run(ShowObserver* observer, const std::function<void(Surface&, 
   RegisterClassExW(&windowClass);
 
   if (!Layout()) return 1;
+  primaryDpi_ = static_cast<int>(WindowDpi(covers_.front().window));
   // Locking the workstation, or the session going to another terminal, ends the show.
   sessionNotices_ = WTSRegisterSessionNotification(covers_.front().window, NOTIFY_FOR_THIS_SESSION) != FALSE;
   form_ = std::make_unique<Form1>(*this, surface_, uniform_, clock_);
@@ -188,8 +189,8 @@ std::vector<Display> SaverWindow::Displays() {
       // The scene's display is the primary window's client area, at its DPI.
       RECT client{};
       GetClientRect(c.window, &client);
-      displays.push_back(Display{static_cast<int>(a.left), static_cast<int>(a.top), Width(client), Height(client),
-                                 static_cast<int>(WindowDpi(c.window)), true});
+      displays.push_back(
+          Display{static_cast<int>(a.left), static_cast<int>(a.top), Width(client), Height(client), primaryDpi_, true});
       continue;
     }
     displays.push_back(Display{static_cast<int>(a.left), static_cast<int>(a.top), Width(a), Height(a),
@@ -278,8 +279,14 @@ LRESULT SaverWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
     case WM_DISPLAYCHANGE:
-    case WM_DPICHANGED:
       // Laid out again after this batch of messages, outside the system's call.
+      if (IsPrimary(window)) primaryDpi_ = static_cast<int>(WindowDpi(window));
+      if (!inLayout_) layoutPending_ = true;
+      return 0;
+    case WM_DPICHANGED:
+      // The new DPI comes with the message (the same in both halves); the
+      // suggested rectangle is not needed: the windows cover their monitors.
+      if (IsPrimary(window) && LOWORD(wParam) > 0) primaryDpi_ = LOWORD(wParam);
       if (!inLayout_) layoutPending_ = true;
       return 0;
     case WM_SYSCOMMAND:
