@@ -40,6 +40,9 @@ class Form1 {
   // Real time of one wait unit: one simulated time unit (80000 units) takes one
   // second, one animation step (1000 units) 12.5 ms.
   static constexpr std::int64_t kUnitNs = 12'500;
+  // Wait units per simulated time unit, and per animation step.
+  static constexpr std::int32_t kTimeWait = 80000;
+  static constexpr std::int16_t kStepWait = 1000;
   // A wait that finds the schedule this far behind (the machine slept, the process
   // was stopped) starts the schedule afresh instead of rushing to catch up.
   static constexpr std::int64_t kStallNs = 250'000'000;
@@ -201,8 +204,8 @@ class Form1 {
   // Per episode.
   Rgb fore_ = kBlack;
   std::int16_t Horizon_ = QueueModel::kHorizon;
-  std::int32_t TimeWait_ = 80000;
-  std::int16_t StepWait_ = 1000;
+  std::int32_t TimeWait_ = kTimeWait;
+  std::int16_t StepWait_ = kStepWait;
   std::int16_t QueueRow_ = scene::kQueueRow;
   float OriginX_ = 0;
   std::int16_t OriginY_ = 0;

@@ -33,6 +33,13 @@ std::int32_t WaitCount(double units) {
 
 constexpr float F(int v) { return static_cast<float>(v); }
 
+// The episode's warm fore colour: red full, green from 200 and blue from 100, each
+// raised by a draw times its span (Int, so green stays below 255, blue below 200).
+constexpr int kGreenFloor = 200, kGreenSpan = 55;
+constexpr int kBlueFloor = 100, kBlueSpan = 100;
+// Every rate lies in [0.01, 10): the least, raised by a draw times the span.
+constexpr double kRateFloor = 0.01, kRateSpan = 9.99;
+
 }  // namespace
 
 void Form1::Pen::Line(float x1, float y1, float x2, float y2, Rgb colour) {
@@ -73,19 +80,20 @@ bool Form1::RunEpisode() {
   // Colour, rates and origin, each from its own draw, in this order.
   const double u1 = uniform_.Draw();
   const double u2 = uniform_.Draw();
-  fore_ = RGB(255, 200 + static_cast<int>(std::floor(u1 * 55)), 100 + static_cast<int>(std::floor(u2 * 100)));
+  fore_ = RGB(255, kGreenFloor + static_cast<int>(std::floor(u1 * kGreenSpan)),
+              kBlueFloor + static_cast<int>(std::floor(u2 * kBlueSpan)));
   surface_.SetForeColour(fore_);
-  const double lambda = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
-  const double mu1 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
-  const double mu2 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
+  const double lambda = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
+  const double mu1 = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
+  const double mu2 = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
   TakeArea();
   ChooseOrigin();
   PlaceBuffer();
 
   QueueRow_ = kQueueRow;
   model_.ResetEpisode(lambda, mu1, mu2);
-  StepWait_ = 1000;
-  TimeWait_ = 80000;
+  StepWait_ = kStepWait;
+  TimeWait_ = kTimeWait;
   Horizon_ = QueueModel::kHorizon;
   model_.Horizon = Horizon_;
   surface_.SetFontSize(kTextPoints);

@@ -15,8 +15,8 @@ namespace qs {
 namespace {
 
 // Presents of at least this many pixels (64 KiB) go through shared memory when it
-// is there: the status line with the graph's step after an event, a whole-screen
-// clear or expose, a new buffer; the buffer is the segment, so nothing is copied.
+// is there: the status line with the graph's step after an event, an episode's
+// clear, a repaint or an expose; the buffer is the segment, so nothing is copied.
 // Below it (an animation step's letter: about 1,700 pixels) a plain put, which
 // needs no round trip to know the server is done reading, costs less.
 constexpr long long kSharedMemoryPixels = 16 * 1024;
