@@ -45,13 +45,11 @@ void Form1::StartSequence() {
 void Form1::PresentChanges() {
   FrameBuffer& buffer = surface_.Buffer();
   DeviceRect changed = buffer.TakeDirty();
-  if (area_.display.Width > 0) {
-    // Only the scene's display shows the scene: what lies beyond its edges is cut off.
-    changed.Left = std::max(changed.Left, -buffer.DeviceLeft());
-    changed.Top = std::max(changed.Top, -buffer.DeviceTop());
-    changed.Right = std::min(changed.Right, area_.display.Width - buffer.DeviceLeft());
-    changed.Bottom = std::min(changed.Bottom, area_.display.Height - buffer.DeviceTop());
-  }
+  // Only the scene's display shows the scene: what lies beyond its edges is cut off.
+  if (area_.display.Width > 0)
+    changed =
+        changed.Within(DeviceRect{-buffer.DeviceLeft(), -buffer.DeviceTop(), area_.display.Width - buffer.DeviceLeft(),
+                                  area_.display.Height - buffer.DeviceTop()});
   if (!changed.Empty()) host_.Present(changed);
 }
 

@@ -63,8 +63,7 @@ int FrameBuffer::LogicalOf(long long device) const {
 }
 
 DeviceRect FrameBuffer::DeviceSpan(int x0, int y0, int x1, int y1) const {
-  return DeviceRect{std::max(DeviceX(x0), 0), std::max(DeviceY(y0), 0), std::min(DeviceX(x1 + 1LL), width_),
-                    std::min(DeviceY(y1 + 1LL), height_)};
+  return DeviceRect{DeviceX(x0), DeviceY(y0), DeviceX(x1 + 1LL), DeviceY(y1 + 1LL)}.Within(Whole());
 }
 
 void FrameBuffer::Fill(const DeviceRect& area, Rgb colour) {
@@ -107,8 +106,7 @@ void FrameBuffer::Clear() { Fill(Whole(), kBlack); }
 void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
   const int ox = DeviceX(at.x) + coverage.Left;
   const int oy = DeviceY(at.y) + coverage.Top;
-  const DeviceRect area{std::max(ox, 0), std::max(oy, 0), std::min(ox + coverage.Width, width_),
-                        std::min(oy + coverage.Height, height_)};
+  const DeviceRect area = DeviceRect{ox, oy, ox + coverage.Width, oy + coverage.Height}.Within(Whole());
   if (area.Empty()) return;
   // The rows are far apart (a row is a screen's width) and usually cold after the
   // show's wait: ask for all of them at once rather than one miss after another.
@@ -142,10 +140,7 @@ DeviceRect FrameBuffer::TakeDirty() {
   return taken;
 }
 
-void FrameBuffer::MarkDirty(const DeviceRect& area) {
-  dirty_.Unite(DeviceRect{std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, width_),
-                          std::min(area.Bottom, height_)});
-}
+void FrameBuffer::MarkDirty(const DeviceRect& area) { dirty_.Unite(area.Within(Whole())); }
 
 Rgb FrameBuffer::DeviceAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;

@@ -67,6 +67,11 @@ struct DeviceRect {
   [[nodiscard]] constexpr int Height() const { return Bottom - Top; }
   // The smallest rectangle holding both (an empty one adds nothing).
   void Unite(const DeviceRect& other);
+  // The part of this rectangle inside the other (empty when they do not meet).
+  [[nodiscard]] constexpr DeviceRect Within(const DeviceRect& bounds) const {
+    return DeviceRect{Left > bounds.Left ? Left : bounds.Left, Top > bounds.Top ? Top : bounds.Top,
+                      Right < bounds.Right ? Right : bounds.Right, Bottom < bounds.Bottom ? Bottom : bounds.Bottom};
+  }
   friend constexpr bool operator==(const DeviceRect&, const DeviceRect&) = default;
 };
 

@@ -42,11 +42,7 @@ void Presenter::Resize(int width, int height, int dpi) {
 }
 
 void Presenter::Put(const DeviceRect& area) {
-  DeviceRect r = area;
-  r.Left = std::max(r.Left, 0);
-  r.Top = std::max(r.Top, 0);
-  r.Right = std::min(r.Right, buffer_.DeviceWidth());
-  r.Bottom = std::min(r.Bottom, buffer_.DeviceHeight());
+  const DeviceRect r = area.Within(buffer_.Whole());
   if (r.Empty()) return;
   if (segment_ != 0 && static_cast<long long>(r.Width()) * r.Height() >= kSharedMemoryPixels) {
     PutShared(r);

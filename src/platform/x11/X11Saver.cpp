@@ -123,8 +123,7 @@ class XcbSaver final : public Host, private EventSink {
     if (window_.Module()) presenter_.FillBlack(exposed.Left, exposed.Top, exposed.Width(), exposed.Height());
     // Only the part of the buffer on the scene's display.
     const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
-    DeviceRect r{std::max(exposed.Left, scene.X), std::max(exposed.Top, scene.Y),
-                 std::min(exposed.Right, scene.X + scene.Width), std::min(exposed.Bottom, scene.Y + scene.Height)};
+    const DeviceRect r = exposed.Within(DeviceRect{scene.X, scene.Y, scene.X + scene.Width, scene.Y + scene.Height});
     const int x = presenter_.PlaceX(), y = presenter_.PlaceY();
     presenter_.Put(DeviceRect{r.Left - x, r.Top - y, r.Right - x, r.Bottom - y});
   }
