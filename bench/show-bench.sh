@@ -115,7 +115,8 @@ round() {
   done
   for i in "${!names[@]}"; do
     # shellcheck disable=SC2086  # the command's words
-    DISPLAY=${displays[$i]} ${cmds[$i]} </dev/null >/dev/null 2>>"$tmp/programs.log" &
+    # x11_show reports its episodes on stderr; the others say nothing unless wrong.
+    DISPLAY=${displays[$i]} ${cmds[$i]} </dev/null >/dev/null 2>>"$tmp/$([ "${names[$i]}" = x11_show ] && echo episodes || echo programs).log" &
     progs+=($!)
     pids+=($!)
   done
@@ -215,6 +216,9 @@ echo
 echo "Each row: min / median / max over its runs (n): $rounds rounds of ${seconds}s per size, every row at once, each X"
 echo "program on its own Xvfb; x bare and x floor are its CPU over bare_sleep's and request_floor 56 31's of the same round."
 [ "$extras" != 1 ] || printf '%s\n' "${extra[@]}"
+awk -F'[ =]' '/^episode / { e = ($5 / $3 - 1) * 100; if (e < 0) e = -e; n++; sum += e; if (e > max) max = e }
+  END { if (n) printf "x11_show episodes against their schedule: %d, |wall / scheduled - 1| mean %.3f %%, worst %.3f %%\n", n, sum / n, max }' \
+  "$tmp/episodes.log" 2>/dev/null || true
 if [ -s "$tmp/programs.log" ]; then
   echo "The programs said:"
   sort "$tmp/programs.log" | uniq -c
