@@ -37,12 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{12.0f, "12"}, NumberCase{2.0f, "2"}, NumberCase{0.1f, "0.1"},
                       NumberCase{1.0f / 3.0f, "0.333333"}, NumberCase{1234567.0f, "1.23457E+06"},
                       NumberCase{0.00001f, "1E-05"}, NumberCase{0.5, "0.5"}, NumberCase{1.0 / 3.0, "0.333333"},
-                      NumberCase{14.0000000000001, "14"}, NumberCase{13.99994, "13.9999"},
-                      NumberCase{13.999996, "14"}, NumberCase{0.0100005954, "0.0100006"},
-                      NumberCase{9.999994, "9.99999"}, NumberCase{9.99999940395, "10"}, NumberCase{0.000123456789, "0.000123457"},
-                      NumberCase{2.5e-7, "2.5E-07"}, NumberCase{999999.5, "1E+06"},
-                      NumberCase{123456.4, "123456"}, NumberCase{-0.25, "-0.25"},
-                      NumberCase{std::numeric_limits<double>::infinity(), "INF"},
+                      NumberCase{14.0000000000001, "14"}, NumberCase{13.99994, "13.9999"}, NumberCase{13.999996, "14"},
+                      NumberCase{0.0100005954, "0.0100006"}, NumberCase{9.999994, "9.99999"},
+                      NumberCase{9.99999940395, "10"}, NumberCase{0.000123456789, "0.000123457"},
+                      NumberCase{2.5e-7, "2.5E-07"}, NumberCase{999999.5, "1E+06"}, NumberCase{123456.4, "123456"},
+                      NumberCase{-0.25, "-0.25"}, NumberCase{std::numeric_limits<double>::infinity(), "INF"},
                       NumberCase{std::string_view{"λ="}, "λ="}));
 
 TEST(PrintItems, JoinsItemsWithoutSeparatorAtTheTextPosition) {
@@ -157,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Dpis, FrameBufferScaleTest,
                          ::testing::Values(ScaleCase{96, {3, 4}, {3, 4, 4, 5}}, ScaleCase{144, {1, 1}, {1, 1, 3, 3}},
                                            ScaleCase{144, {2, 3}, {3, 4, 4, 6}},
                                            ScaleCase{192, {5, 6}, {10, 12, 12, 14}},
-                                           ScaleCase{288, {1, 2}, {3, 6, 6, 9}},
-                                           ScaleCase{72, {3, 5}, {2, 3, 3, 4}}));
+                                           ScaleCase{288, {1, 2}, {3, 6, 6, 9}}, ScaleCase{72, {3, 5}, {2, 3, 3, 4}}));
 
 TEST(FrameBuffer, LogicalOfFindsTheLogicalPixelThatHoldsADevicePixel) {
   for (const int dpi : {41, 72, 96, 120, 144, 192, 288}) {
@@ -191,13 +189,68 @@ TEST(FrameBuffer, BlendMixesCoverageOverWhatIsThereAndCutsAtTheEdges) {
   c.Alpha = {255, 0, 128, 255, 255, 255};
   buffer.Blend({2, 0}, c, RGB(255, 0, 0));
   EXPECT_EQ(buffer.DeviceAt(1, 1), RGB(255, 0, 0));
-  EXPECT_EQ(buffer.DeviceAt(2, 1), kCyan);                  // no coverage
-  EXPECT_EQ(buffer.DeviceAt(3, 1), RGB(128, 127, 127));     // half over cyan
+  EXPECT_EQ(buffer.DeviceAt(2, 1), kCyan);               // no coverage
+  EXPECT_EQ(buffer.DeviceAt(3, 1), RGB(128, 127, 127));  // half over cyan
   EXPECT_EQ(buffer.DeviceAt(1, 2), RGB(255, 0, 0));
   EXPECT_EQ(buffer.DeviceAt(0, 0), kCyan);
   EXPECT_EQ(buffer.TakeDirty(), (DeviceRect{1, 1, 4, 3}));  // the mask's own box, no more
   buffer.Blend({10, 10}, c, RGB(255, 0, 0));                // wholly outside
   EXPECT_TRUE(buffer.TakeDirty().Empty());
+}
+
+// A box or a line makes dirty only the pixels it changed: an erase box over a
+// letter presents the letter's ink, and over black nothing at all.
+struct DirtyCase {
+  const char* name;
+  Pixel inkTopLeft, inkBottomRight;  // what stands there before, in warm
+  Pixel boxTopLeft, boxBottomRight;  // then a box of this colour
+  Rgb colour;
+  DeviceRect dirty;
+};
+
+class FrameBufferDirtyTest : public ::testing::TestWithParam<DirtyCase> {};
+
+TEST_P(FrameBufferDirtyTest, BoxMakesDirtyWhatItChanged) {
+  const DirtyCase& c = GetParam();
+  FrameBuffer buffer(40, 30, 96);
+  buffer.Box(c.inkTopLeft, c.inkBottomRight, kWarm);
+  buffer.TakeDirty();
+  buffer.Box(c.boxTopLeft, c.boxBottomRight, c.colour);
+  EXPECT_EQ(buffer.TakeDirty(), c.dirty);
+  EXPECT_EQ(buffer.CountInBox(c.boxTopLeft, c.boxBottomRight, c.colour),
+            (c.boxBottomRight.x - c.boxTopLeft.x + 1) * (c.boxBottomRight.y - c.boxTopLeft.y + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameBufferDirtyTest,
+    ::testing::Values(DirtyCase{"EraseOverBlack", {0, 0}, {-1, -1}, {5, 5}, {20, 20}, kBlack, {}},
+                      DirtyCase{"EraseOverInk", {8, 9}, {12, 14}, {5, 5}, {20, 20}, kBlack, {8, 9, 13, 15}},
+                      DirtyCase{"EraseOverPartOfTheInk", {2, 2}, {9, 9}, {5, 6}, {20, 20}, kBlack, {5, 6, 10, 10}},
+                      DirtyCase{"PaintOverBlack", {0, 0}, {-1, -1}, {5, 5}, {7, 6}, kCyan, {5, 5, 8, 7}},
+                      DirtyCase{"SameColourAgain", {3, 3}, {9, 9}, {4, 4}, {8, 8}, kWarm, {}},
+                      DirtyCase{"InkOnlyAtTheEnds", {5, 5}, {5, 5}, {5, 5}, {30, 5}, kCyan, {5, 5, 31, 6}}),
+    [](const ::testing::TestParamInfo<DirtyCase>& param) { return std::string(param.param.name); });
+
+TEST(FrameBuffer, BlendOverBlackMixesAsOverAnyColour) {
+  // The same coverage over black and over a colour, in two fore colours one after
+  // the other: (fore * c + under * (255 - c) + 127) / 255 each.
+  FrameBuffer buffer(4, 2, 96);
+  buffer.Box({0, 1}, {3, 1}, RGB(10, 20, 30));
+  Coverage c;
+  c.Width = 4;
+  c.Height = 2;
+  c.Alpha = {255, 128, 1, 0, 255, 128, 1, 0};
+  buffer.Blend({0, 0}, c, RGB(255, 100, 0));
+  EXPECT_EQ(buffer.DeviceAt(0, 0), RGB(255, 100, 0));
+  EXPECT_EQ(buffer.DeviceAt(1, 0), RGB(128, 50, 0));
+  EXPECT_EQ(buffer.DeviceAt(2, 0), RGB(1, 0, 0));
+  EXPECT_EQ(buffer.DeviceAt(3, 0), kBlack);
+  EXPECT_EQ(buffer.DeviceAt(1, 1), RGB(133, 60, 15));
+  EXPECT_EQ(buffer.DeviceAt(2, 1), RGB(11, 20, 30));
+  buffer.Box({0, 0}, {3, 0}, kBlack);
+  buffer.Blend({0, 0}, c, RGB(0, 0, 255));
+  EXPECT_EQ(buffer.DeviceAt(0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(buffer.DeviceAt(1, 0), RGB(0, 0, 128));
 }
 
 TEST(FrameBuffer, DrawsIntoMemoryItIsGivenAtItsStride) {

@@ -219,6 +219,9 @@ void Form1::Repaint() {
   const float textX = surface_.TextX(), textY = surface_.TextY();
   surface_.SetObserver(nullptr);
   PaintScene(surface_);
+  // The screen lost its pixels, or the buffer moved under them: all of it goes up,
+  // also where the repaint drew what was there already.
+  surface_.Buffer().MarkDirty(surface_.Buffer().Whole());
   surface_.SetFontSize(points);
   surface_.DrawLine(textX, textY, textX, textY);  // a zero-length line only moves the text position
   surface_.SetObserver(observer);

@@ -69,8 +69,22 @@ DeviceRect FrameBuffer::DeviceSpan(int x0, int y0, int x1, int y1) const {
 void FrameBuffer::Fill(const DeviceRect& area, Rgb colour) {
   if (area.Empty()) return;
   const std::uint32_t value = PixelOf(colour);
-  for (int y = area.Top; y < area.Bottom; ++y) std::fill(Row(y) + area.Left, Row(y) + area.Right, value);
-  dirty_.Unite(area);
+  // Only what changes is written and made dirty: an erase box over a walking
+  // letter's old place presents that letter's ink, not the whole box.
+  DeviceRect changed;
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    std::uint32_t* const begin = Row(y) + area.Left;
+    std::uint32_t* const end = Row(y) + area.Right;
+    std::uint32_t* first = begin;
+    while (first != end && *first == value) ++first;
+    if (first == end) continue;
+    std::uint32_t* last = end;
+    while (*(last - 1) == value) --last;
+    std::fill(first, last, value);
+    const auto column = [this, y](const std::uint32_t* p) { return static_cast<int>(p - Row(y)); };
+    changed.Unite(DeviceRect{column(first), y, column(last), y + 1});
+  }
+  dirty_.Unite(changed);
 }
 
 void FrameBuffer::Line(Pixel a, Pixel b, Rgb colour) {
@@ -114,7 +128,18 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
     __builtin_prefetch(Row(y) + area.Left, 1);
     __builtin_prefetch(Row(y) + area.Right - 1, 1);
   }
-  const std::uint32_t solid = PixelOf(colour);
+  // Text mostly lands on black: there a coverage value gives the same pixel every
+  // time, so the mixes are made once per colour.
+  if (!overBlackValid_ || overBlackColour_ != colour) {
+    // (fore * c + 127) / 255: the mix below with nothing behind; 255 gives the colour.
+    const auto overBlack = [](int fore, int c) { return (fore * c + 127) / 255; };
+    for (int c = 0; c < 256; ++c)
+      overBlack_[static_cast<std::size_t>(c)] =
+          PixelOf(RGB(overBlack(colour.r, c), overBlack(colour.g, c), overBlack(colour.b, c)));
+    overBlackColour_ = colour;
+    overBlackValid_ = true;
+  }
+  const std::uint32_t black = PixelOf(kBlack);
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::uint32_t* row = Row(y) + area.Left;
     const std::uint8_t* cover =
@@ -122,12 +147,13 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
     for (int i = 0, n = area.Width(); i < n; ++i) {
       const int c = cover[i];
       if (c == 0) continue;
-      if (c == 255) {
-        row[i] = solid;
+      const std::uint32_t under = row[i];
+      if (under == black || c == 255) {
+        row[i] = overBlack_[static_cast<std::size_t>(c)];
         continue;
       }
-      const Rgb back = RgbOf(row[i]);
-      const auto mix = [c](int fore, int under) { return (fore * c + under * (255 - c) + 127) / 255; };
+      const Rgb back = RgbOf(under);
+      const auto mix = [c](int fore, int behind) { return (fore * c + behind * (255 - c) + 127) / 255; };
       row[i] = PixelOf(RGB(mix(colour.r, back.r), mix(colour.g, back.g), mix(colour.b, back.b)));
     }
   }
