@@ -78,17 +78,33 @@ std::string DefaultSansFile() {
 
 }  // namespace
 
-FreeTypeGlyphs::FreeTypeGlyphs() : ft_(std::make_unique<Library>()) { Open(DefaultSansFile()); }
+// The library is touched by the opening alone until Ready has seen it end.
+FreeTypeGlyphs::FreeTypeGlyphs()
+    : ft_(std::make_unique<Library>()),
+      opening_(std::async(std::launch::async, [this] { return Open(DefaultSansFile()); })) {}
 
-FreeTypeGlyphs::FreeTypeGlyphs(const std::string& fontFile) : ft_(std::make_unique<Library>()) { Open(fontFile); }
+FreeTypeGlyphs::FreeTypeGlyphs(const std::string& fontFile) : ft_(std::make_unique<Library>()) {
+  file_ = Open(fontFile);
+}
 
 FreeTypeGlyphs::~FreeTypeGlyphs() = default;
 
-void FreeTypeGlyphs::Open(const std::string& fontFile) {
+std::string FreeTypeGlyphs::Open(const std::string& fontFile) {
   if (FT_Init_FreeType(&ft_->library) != 0) throw std::runtime_error("FreeType could not be initialised");
   if (FT_New_Face(ft_->library, fontFile.c_str(), 0, &ft_->face) != 0 || FT_IS_SCALABLE(ft_->face) == 0)
     throw std::runtime_error("cannot read the typeface " + fontFile);
-  file_ = fontFile;
+  return fontFile;
+}
+
+void FreeTypeGlyphs::Ready() const {
+  if (opening_.valid()) {
+    try {
+      file_ = opening_.get();
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+  }
+  if (failed_) std::rethrow_exception(failed_);
 }
 
 const FreeTypeGlyphs::Scale& FreeTypeGlyphs::ScaleOf(int points, int dpi) {
@@ -138,6 +154,7 @@ const FreeTypeGlyphs::Scale& FreeTypeGlyphs::ScaleOf(int points, int dpi) {
 }
 
 void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage& out) {
+  Ready();
   out = Coverage{};
   const std::vector<char32_t> text = CodePoints(utf8);
   if (text.empty()) return;
