@@ -85,3 +85,8 @@ foreach(dpi 96 144)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/clean-scene-test.sh ${CMAKE_BINARY_DIR} ${dpi})
   set_tests_properties(win32_scr_clean_scene_${dpi} PROPERTIES TIMEOUT 240)
 endforeach()
+
+# /s under openbox with Wine's windows managed (Wine's default): the saver takes
+# the focus from another program's window. On a display and a prefix of its own.
+add_test(NAME win32_scr_managed COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/managed-test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(win32_scr_managed PROPERTIES TIMEOUT 240)

@@ -114,7 +114,8 @@ class SaverWindow final : public Host {
   bool layoutPending_ = false;  // the displays changed: lay the windows out again
   bool inLayout_ = false;
   bool sessionNotices_ = false;  // registered for session changes
-  std::vector<Cover> covers_;   // the primary monitor's first
+  bool toolWindows_ = false;     // the windows made so far are tool windows
+  std::vector<Cover> covers_;    // the primary monitor's first
   Dib dib_;
   FrameBuffer buffer_;
   GdiGlyphs glyphs_;
