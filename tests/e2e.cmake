@@ -15,3 +15,10 @@ add_test(NAME e2e_wm_ends
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/wm_ends.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>
     $<TARGET_FILE:x_window>)
 set_tests_properties(e2e_wm_ends PROPERTIES TIMEOUT 180 LABELS e2e)
+
+# Primary monitors to the right of and below another, and a server without
+# MIT-SHM: the screen against the held frame buffer, before and after exposes.
+add_test(NAME e2e_layouts
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/layouts.sh $<TARGET_FILE:x11_probe> $<TARGET_FILE:frame_check>
+    $<TARGET_FILE:x_window>)
+set_tests_properties(e2e_layouts PROPERTIES TIMEOUT 240 LABELS e2e)
