@@ -92,3 +92,9 @@ endforeach()
 # the focus from another program's window. On a display and a prefix of its own.
 add_test(NAME win32_scr_managed COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/managed-test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(win32_scr_managed PROPERTIES TIMEOUT 240)
+
+# The primary monitor to the right of and below another: the scene, the status
+# line and the clears on the primary and within it, the rest black. On displays
+# and a prefix of its own.
+add_test(NAME win32_scr_layouts COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/layouts-test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(win32_scr_layouts PROPERTIES TIMEOUT 240)
