@@ -38,8 +38,8 @@ outer=$DISPLAY
 # black. The last present may still be on its way to the server: look again
 # for a moment.
 check_primary() {
-  local what=$1 try differ="" lit=""
-  for try in 1 2 3 4 5; do
+  local what=$1 differ="" lit=""
+  for _ in 1 2 3 4 5; do
     import -window root -depth 8 "$E2E_TMP/shot.ppm"
     convert "$E2E_TMP/shot.ppm" -crop "$geometry" +repage "$E2E_TMP/primary.ppm"
     differ=$(compare -metric AE "$E2E_TMP/primary.ppm" "$E2E_TMP/frame.ppm" null: 2>&1) || differ=${differ:-error}
