@@ -33,6 +33,8 @@ test_packages+=(xscreensaver libxml2-utils)
 # entry's validator, and MATE's screen saver in a D-Bus session of its own (gsettings
 # sets its theme).
 test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver dbus-daemon libglib2.0-bin)
+# A real window manager, for the tests of the savers under one.
+test_packages+=(openbox)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
