@@ -7,7 +7,8 @@
 #                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
-#                             xmllint)
+#                             xmllint, and sway, swayidle, grim and wtype for
+#                             the Wayland saver)
 set -euo pipefail
 
 want_tests=0
@@ -26,6 +27,11 @@ test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils ima
 build_packages+=(dpkg-dev file)
 # The real XScreenSaver daemon that runs the installed module, and xmllint for its XML.
 test_packages+=(xscreensaver libxml2-utils)
+# The Wayland saver: libwayland-client and wayland-scanner, the protocols' XML;
+# for its tests a real compositor (sway, headless), its idle daemon, screenshots
+# and keys.
+build_packages+=(libwayland-dev libwayland-bin wayland-protocols)
+test_packages+=(sway swayidle grim wtype)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
