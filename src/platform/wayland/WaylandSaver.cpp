@@ -16,10 +16,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/wayland/ShmBuffers.h"
+#include "platform/wayland/SurfaceScale.h"
 #include "queue/Uniform.h"
 #include "saver/Host.h"
 #include "surface/Surface.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace qs {
@@ -68,16 +71,19 @@ struct Output {
   int modeHeight = 0;
   int scale = 1;
   bool done = false;
+  int preferred120 = 0;  // the surface's preferred fractional scale; 0 while none was sent
 
   wl_surface* surface = nullptr;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
+  wp_viewport* viewport = nullptr;  // where fractional scales can be shown
+  wp_fractional_scale_v1* fractional = nullptr;
   int configuredWidth = 0;  // the last configure's size; 0 leaves it to us
   int configuredHeight = 0;
   bool configured = false;
-  bool acked = false;       // a configure was acknowledged and awaits a commit
-  int shownScale = 0;       // the buffer scale last set on the surface
-  bool hasContent = false;  // a buffer of the present layout is up
+  bool acked = false;                 // a configure was acknowledged and awaits a commit
+  SurfaceScale shownScale{0, false};  // the scale last set on the surface
+  bool hasContent = false;            // a buffer of the present layout is up
   bool everMapped = false;
   ShmBuffers buffers;
 
@@ -87,6 +93,8 @@ struct Output {
 
   ~Output() {
     buffers.Drop();
+    if (fractional != nullptr) wp_fractional_scale_v1_destroy(fractional);
+    if (viewport != nullptr) wp_viewport_destroy(viewport);
     if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
     if (xdgSurface != nullptr) xdg_surface_destroy(xdgSurface);
     if (surface != nullptr) wl_surface_destroy(surface);
@@ -229,6 +237,11 @@ class WaylandSaver final : public Host {
     } else if (which == xdg_wm_base_interface.name) {
       wmBase_ = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
       xdg_wm_base_add_listener(wmBase_, &kWmBaseListener, this);
+    } else if (which == wp_viewporter_interface.name) {
+      viewporter_ = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (which == wp_fractional_scale_manager_v1_interface.name) {
+      fractionalScales_ = static_cast<wp_fractional_scale_manager_v1*>(
+          wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
     } else if (which == wl_seat_interface.name && seat_ == nullptr) {
       seat_ = static_cast<wl_seat*>(
           wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 5)));
@@ -266,6 +279,11 @@ class WaylandSaver final : public Host {
       xdg_toplevel_set_title(o.toplevel, "Form1");
       xdg_toplevel_set_app_id(o.toplevel, "queuesaver");
       xdg_toplevel_set_fullscreen(o.toplevel, o.output);
+      if (viewporter_ != nullptr && fractionalScales_ != nullptr) {
+        o.viewport = wp_viewporter_get_viewport(viewporter_, o.surface);
+        o.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(fractionalScales_, o.surface);
+        wp_fractional_scale_v1_add_listener(o.fractional, &kFractionalListener, &o);
+      }
       o.buffers.SetReleased([this] { released_ = true; });
       wl_surface_commit(o.surface);
     }
@@ -273,6 +291,10 @@ class WaylandSaver final : public Host {
   }
 
   [[nodiscard]] Output* SceneOutput() const { return sceneOutput_; }
+
+  [[nodiscard]] static SurfaceScale ScaleOf(const Output& o) {
+    return SurfaceScale::Of(o.scale, o.preferred120, o.viewport != nullptr);
+  }
 
   // The displays as the outputs stand, the scene's output by the core's rule,
   // the frame buffer at its size and scale. A surface is shown afresh when the
@@ -283,15 +305,15 @@ class WaylandSaver final : public Host {
     std::vector<Output*> shown;
     for (const auto& o : outputs_) {
       if (!o->configured || o->Width() <= 0 || o->Height() <= 0) continue;
-      displays.push_back(Display{o->x, o->y, o->Width(), o->Height(), FrameBuffer::kBaseDpi * o->scale, false});
+      displays.push_back(Display{o->x, o->y, o->Width(), o->Height(), ScaleOf(*o).Dpi(), false});
       shown.push_back(o.get());
     }
     Output* scene = nullptr;
     if (!displays.empty()) {
       const Display d = SceneDisplay(displays);
       scene = shown[static_cast<std::size_t>(std::find(displays.begin(), displays.end(), d) - displays.begin())];
-      const int width = d.Width * scene->scale;
-      const int height = d.Height * scene->scale;
+      const int width = ScaleOf(*scene).Device(d.Width);
+      const int height = ScaleOf(*scene).Device(d.Height);
       if (width != buffer_.DeviceWidth() || height != buffer_.DeviceHeight() || d.Dpi != buffer_.Dpi())
         buffer_.Attach(width, height, d.Dpi);
     }
@@ -314,12 +336,17 @@ class WaylandSaver final : public Host {
 
   // Puts an output's whole surface up: the scene's buffer, or black.
   void ShowOutput(Output& o) {
-    const int width = o.Width() * o.scale;
-    const int height = o.Height() * o.scale;
-    if (o.shownScale != o.scale) {
-      wl_surface_set_buffer_scale(o.surface, o.scale);
-      o.shownScale = o.scale;
+    const SurfaceScale scale = ScaleOf(o);
+    const int width = scale.Device(o.Width());
+    const int height = scale.Device(o.Height());
+    if (o.shownScale != scale) {
+      wl_surface_set_buffer_scale(o.surface, scale.BufferScale());
+      if (o.viewport != nullptr && !scale.fractional) wp_viewport_set_destination(o.viewport, -1, -1);
+      o.shownScale = scale;
     }
+    // At a fractional scale the buffer's size is no whole multiple of the
+    // surface's: the viewport gives the surface its logical size.
+    if (scale.fractional) wp_viewport_set_destination(o.viewport, o.Width(), o.Height());
     if (&o == sceneOutput_) {
       ShmBuffers::Buffer* b = o.buffers.Acquire(shm_, buffer_.DeviceWidth(), buffer_.DeviceHeight());
       if (b == nullptr) {
@@ -352,7 +379,7 @@ class WaylandSaver final : public Host {
       wl_surface_damage_buffer(o.surface, damage.Left, damage.Top, damage.Width(), damage.Height());
     } else {
       // Surface coordinates, rounded outwards.
-      const int s = o.scale;
+      const int s = o.shownScale.BufferScale();
       wl_surface_damage(o.surface, damage.Left / s, damage.Top / s, (damage.Right + s - 1) / s - damage.Left / s,
                         (damage.Bottom + s - 1) / s - damage.Top / s);
     }
@@ -440,6 +467,8 @@ class WaylandSaver final : public Host {
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
   xdg_wm_base* wmBase_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
@@ -504,6 +533,12 @@ class WaylandSaver final : public Host {
       [](void* data, xdg_toplevel*) { OutputOf(data).saver->closed_ = true; },
       nullptr,
       nullptr,
+  };
+  static constexpr wp_fractional_scale_v1_listener kFractionalListener = {
+      [](void* data, wp_fractional_scale_v1*, std::uint32_t scale120) {
+        OutputOf(data).preferred120 = static_cast<int>(scale120);
+        OutputOf(data).saver->relayout_ = true;
+      },
   };
   static constexpr wl_seat_listener kSeatListener = {
       [](void* data, wl_seat*, std::uint32_t caps) { Of(data).Capabilities(caps); },

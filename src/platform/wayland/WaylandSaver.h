@@ -5,9 +5,11 @@
 // frame buffer. Outputs that come or go while the saver runs are followed. Each
 // surface's buffers are at its output's integer scale (set_buffer_scale), in
 // wl_shm memory: up to three per surface, so a present takes a free one and never
-// waits for the compositor to release the one it shows. A present copies the
-// dirty rectangle into a free buffer and commits it with damage_buffer of that
-// rectangle.
+// waits for the compositor to release the one it shows. Where the compositor
+// offers fractional scales and viewports, a surface that has been sent a
+// preferred fractional scale gets its buffer at that scale (SurfaceScale.h). A
+// present copies the dirty rectangle into a free buffer and commits it with
+// damage_buffer of that rectangle.
 //
 // The cursor is hidden over the saver's surfaces, and a key, a button, the wheel
 // or a pointer move reach Form1's handlers as on X (a move in the layout's
