@@ -261,6 +261,7 @@ class WaylandSaver final : public Host {
     const auto gone = std::find_if(outputs_.begin(), outputs_.end(), [name](const auto& o) { return o->name == name; });
     if (gone == outputs_.end()) return;
     if (pointerOutput_ == gone->get()) pointerOutput_ = nullptr;
+    if (sceneOutput_ == gone->get()) sceneOutput_ = nullptr;  // until the relayout picks another
     outputs_.erase(gone);
     relayout_ = true;
   }
