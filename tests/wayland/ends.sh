@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Each way of ending the Wayland saver (queuesaver /s on a headless sway), as on
 # X: a key (wtype), a button, the wheel, a pointer move after the latch (the
-# first move only latches), SIGTERM, SIGINT and SIGHUP end it with status 0, the signals
+# first move only latches), the compositor's close request (swaymsg kill), SIGTERM, SIGINT and SIGHUP end it with status 0, the signals
 # within 100 ms; a second /s for the same compositor and user ends at once with
 # status 0 and leaves the first running; without WAYLAND_DISPLAY it is an X
 # program (here: no X display, status 1); a compositor killed under it gives one
@@ -55,6 +55,10 @@ sleep 0.5
 kill -0 "$SAVER" 2>/dev/null || fail "the first pointer move ended the saver: it only latches"
 sway_msg seat - cursor move 1 0
 expect_end "a pointer move after the latch"
+
+start_saver
+sway_msg '[app_id=queuesaver] kill'
+expect_end "the compositor's close request"
 
 for signal in TERM INT HUP; do
   start_saver
