@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Each way of ending the Wayland saver (queuesaver /s on a headless sway), as on
-# X: a key (wtype), a button, the wheel, a pointer move after the latch (the
+# The cursor hidden over the Wayland saver (queuesaver /s on a headless sway),
+# and each way of ending it, as on X: a key (wtype), a button, the wheel, a pointer move after the latch (the
 # first move only latches), the compositor's close request (swaymsg kill), SIGTERM, SIGINT and SIGHUP end it with status 0, the signals
 # within 100 ms; a second /s for the same compositor and user ends at once with
 # status 0 and leaves the first running; without WAYLAND_DISPLAY it is an X
@@ -25,6 +25,13 @@ start_saver() {
   kill -0 "$SAVER" 2>/dev/null || fail "the saver ended at start: $(cat "$E2E_TMP/err")"
 }
 
+# How many white pixels a screenshot with the cursors drawn holds: the cursor's,
+# since the scene has none (its colours are warm, cyan and black).
+white_pixels() {
+  as_user grim -c -t ppm "$WL_HOME/cursor.ppm" || fail "grim -c failed"
+  convert "$WL_HOME/cursor.ppm" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
 # Waits until the saver ends by itself and checks its status.
 expect_end() {
   wait_exit "$SAVER" 5
@@ -32,6 +39,15 @@ expect_end() {
   [ ! -s "$E2E_TMP/err" ] || fail "$1: errors: $(cat "$E2E_TMP/err")"
   echo "ok: $1 ends it with status 0"
 }
+
+# The cursor is hidden over the saver's surface, and back once it ends.
+pointer_do move 300 200
+[ "$(white_pixels)" -gt 0 ] || fail "no cursor on the screen before the saver"
+start_saver
+[ "$(white_pixels)" = 0 ] || fail "the cursor shows over the saver"
+request_end "$SAVER" TERM
+[ "$(white_pixels)" -gt 0 ] || fail "no cursor on the screen after the saver"
+echo "ok: the cursor is hidden while it runs"
 
 # The seat has a keyboard only while wtype's virtual one lives: wtype waits a
 # moment before the key, so the saver has taken the keyboard by then (a key
