@@ -126,7 +126,10 @@ screen_is_frame() {
     differ=$(compare -metric AE "$E2E_TMP/screen-$output.ppm" "$frame" null: 2>&1) && break
     sleep 0.3
   done
-  [ "$differ" = 0 ] || fail "output $output differs from the frame buffer in $differ pixels"
+  [ "$differ" = 0 ] || fail "output $output differs from the frame buffer in $differ pixels:" \
+    "$(convert "$E2E_TMP/screen-$output.ppm" "$frame" -compose difference -composite -depth 8 txt:- |
+      grep -v '#000000' | sed -n '2,6p' | cut -d' ' -f1 | tr '\n' ' ')(screen: $(convert \
+      "$E2E_TMP/screen-$output.ppm" -depth 8 txt:- | grep -v '#000000' | sed -n '2,3p' | tr -s ' ' | tr '\n' ' '))"
 }
 
 # Output $1 is black all over: one colour, (0, 0, 0).

@@ -3,8 +3,11 @@
 # (the probe, seeded and held at an event) shows its frame buffer on the first
 # output, pixel for pixel, with the scene's static frame found there, and the
 # second output black. An output added while it runs is covered in black at
-# once while the scene stays as it was; one disabled (its global gone) is let go, and an
-# end signal still ends the show with status 0.
+# once, and the scene, in its place, is repainted whole from the show's state
+# (the probe writes that screen too: it differs from the incremental drawing in
+# the one pixel the show's clear of a cell takes from the asterisk under it); an
+# output disabled (its global gone) is let go, the scene repainted again; an end
+# signal still ends the show with status 0.
 #   outputs.sh <queuesaver> <wayland_probe> <frame_check>
 source "$(dirname "$0")/lib.sh"
 install_bin "$2"
@@ -18,7 +21,8 @@ sway_msg create_output
 
 seed=20240611
 event=40
-spawn "$E2E_TMP/out" "$E2E_TMP/err" "$BIN/wayland_probe" --seed "$seed" --hold-after "$event" --frame "$WL_HOME/frame.ppm"
+spawn "$E2E_TMP/out" "$E2E_TMP/err" "$BIN/wayland_probe" --seed "$seed" --hold-after "$event" --frame "$WL_HOME/frame.ppm" \
+  --repaint "$WL_HOME/repaint.ppm"
 pid=$SPAWNED
 wait_views 2
 wait_held "$E2E_TMP/out" 60 "$pid" "$E2E_TMP/err"
@@ -38,13 +42,14 @@ for _ in 1 2 3 4 5; do
   sleep 0.2
 done
 output_black HEADLESS-3
-screen_is_frame "$WL_HOME/frame.ppm" HEADLESS-1
-echo "ok: an output added while it runs is black at once, the scene unchanged"
+[ -s "$WL_HOME/repaint.ppm" ] || fail "the probe wrote no repainted screen: $(cat "$E2E_TMP/err")"
+screen_is_frame "$WL_HOME/repaint.ppm" HEADLESS-1
+echo "ok: an output added while it runs is black at once, the scene repainted whole in its place"
 
 sway_msg output HEADLESS-2 disable
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the saver ended when an output went: $(cat "$E2E_TMP/err")"
-screen_is_frame "$WL_HOME/frame.ppm" HEADLESS-1
+screen_is_frame "$WL_HOME/repaint.ppm" HEADLESS-1
 output_black HEADLESS-3
 
 request_end "$pid" TERM

@@ -6,13 +6,18 @@
 // glyphs, reports as SceneHold.h says, and holds the window as it stands until a
 // key, a click or an end signal (SIGTERM, SIGINT, SIGHUP) ends the show.
 //
-//   wayland_probe --seed N --hold-after EVENT --frame FILE
+// With --repaint FILE2 it also writes, once held, the screen as the scene drawn
+// afresh from the show's state would leave it (written whole, then renamed into
+// place), which is what a repaint after a change of the displays shows.
+//
+//   wayland_probe --seed N --hold-after EVENT --frame FILE [--repaint FILE2]
 // Exit status as the program's; 2 on bad arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Reference.h"
 #include "SceneHold.h"
 #include "platform/freetype/FreeTypeGlyphs.h"
 #include "platform/wayland/WaylandSaver.h"
@@ -37,7 +42,7 @@ class HoldingClock final : public qs::Clock {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: wayland_probe --seed N --hold-after EVENT --frame FILE\n");
+  std::fprintf(stderr, "usage: wayland_probe --seed N --hold-after EVENT --frame FILE [--repaint FILE2]\n");
   return 2;
 }
 
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
   bool seeded = false;
   int event = 0;
   std::string frame;
+  std::string repaint;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--seed") == 0) {
       char* end = nullptr;
@@ -58,6 +64,8 @@ int main(int argc, char** argv) {
       if (!qs::e2e::ParseEvent(argv[i + 1], event)) return Usage();
     } else if (std::strcmp(argv[i], "--frame") == 0) {
       frame = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--repaint") == 0) {
+      repaint = argv[i + 1];
     } else {
       return Usage();
     }
@@ -67,11 +75,30 @@ int main(int argc, char** argv) {
   qs::FreeTypeGlyphs glyphs;
   qs::FreeTypeGlyphs referenceGlyphs;
   HoldingClock clock(seed);
-  qs::e2e::SceneHold hold(event, frame, referenceGlyphs, [&clock] { clock.Hold(); });
+  const qs::Surface* live = nullptr;
+  const qs::Form1* form = nullptr;
+  qs::FreeTypeGlyphs repaintGlyphs;
+  const auto writeRepaint = [&] {
+    if (repaint.empty() || live == nullptr || form == nullptr) return;
+    qs::headless::Reference reference(repaintGlyphs);
+    const qs::Display& screen = form->SceneArea();
+    const std::string partial = repaint + ".part";
+    if (!qs::headless::WritePpm(reference.Draw(live->Buffer(), *form), screen.Width, screen.Height, partial) ||
+        std::rename(partial.c_str(), repaint.c_str()) != 0)
+      std::fprintf(stderr, "cannot write %s\n", repaint.c_str());
+  };
+  qs::e2e::SceneHold hold(event, frame, referenceGlyphs, [&clock, &writeRepaint] {
+    clock.Hold();
+    writeRepaint();
+  });
   qs::SaverOptions options;
   options.glyphs = &glyphs;
   options.clock = &clock;
-  options.started = [&hold](qs::Surface& surface, const qs::Form1& show) { hold.Follow(surface, show); };
+  options.started = [&](qs::Surface& surface, const qs::Form1& show) {
+    live = &surface;
+    form = &show;
+    hold.Follow(surface, show);
+  };
   wl_display* display = qs::ConnectWayland();
   if (display == nullptr) {
     std::fprintf(stderr, "wayland_probe: no Wayland compositor answers at WAYLAND_DISPLAY\n");

@@ -41,7 +41,8 @@ std::vector<char32_t> CodePoints(std::string_view utf8) {
       continue;
     }
     char32_t c = lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
     out.push_back(c);
     i += static_cast<std::size_t>(length);
   }
@@ -72,8 +73,6 @@ std::string DefaultSansFile() {
   if (file.empty()) throw std::runtime_error("no sans-serif typeface is installed");
   return file;
 }
-
-// One rendered glyph, placed in device pixels relative to the text position.
 
 }  // namespace
 
@@ -242,8 +241,9 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
       for (int x = 0; x < g.width; ++x) {
         std::uint8_t& dst = out.Alpha[static_cast<std::size_t>(y + p.top - y0) * static_cast<std::size_t>(out.Width) +
                                       static_cast<std::size_t>(x + p.left - x0)];
-        dst = std::max(dst, g.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
-                                    static_cast<std::size_t>(x)]);
+        dst = std::max(
+            dst,
+            g.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)]);
       }
   }
 }

@@ -32,17 +32,22 @@ bool ShmBuffers::AnyBusy() const {
   return std::any_of(buffers_.begin(), buffers_.end(), [](const auto& b) { return b->busy; });
 }
 
-void ShmBuffers::CopyIn(Buffer& target, const FrameBuffer& from, const DeviceRect& changed) {
+void ShmBuffers::CopyIn(Buffer& target, const FrameBuffer& from, const DeviceRect& place, const DeviceRect& changed) {
   DeviceRect copy = target.stale;
   copy.Unite(changed);
-  copy.Left = std::max(copy.Left, 0);
-  copy.Top = std::max(copy.Top, 0);
-  copy.Right = std::min({copy.Right, width_, from.DeviceWidth()});
-  copy.Bottom = std::min({copy.Bottom, height_, from.DeviceHeight()});
-  if (!copy.Empty()) {
-    const auto bytes = static_cast<std::size_t>(copy.Width()) * 4;
-    for (int y = copy.Top; y < copy.Bottom; ++y)
-      std::memcpy(target.pixels + static_cast<std::ptrdiff_t>(y) * width_ + copy.Left, from.Row(y) + copy.Left, bytes);
+  copy = copy.Within(DeviceRect{0, 0, width_, height_});
+  const DeviceRect framed = copy.Within(place).Within(
+      DeviceRect{place.Left, place.Top, place.Left + from.DeviceWidth(), place.Top + from.DeviceHeight()});
+  for (int y = copy.Top; y < copy.Bottom; ++y) {
+    std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * width_;
+    if (y < framed.Top || y >= framed.Bottom || framed.Empty()) {
+      std::fill(row + copy.Left, row + copy.Right, 0u);
+      continue;
+    }
+    std::fill(row + copy.Left, row + framed.Left, 0u);
+    std::memcpy(row + framed.Left, from.Row(y - place.Top) + (framed.Left - place.Left),
+                static_cast<std::size_t>(framed.Width()) * 4);
+    std::fill(row + framed.Right, row + copy.Right, 0u);
   }
   target.stale = DeviceRect{};
   for (const auto& b : buffers_)

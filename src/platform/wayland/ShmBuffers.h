@@ -46,10 +46,10 @@ class ShmBuffers {
   // null when every buffer is with the compositor. Throws when memory for a new
   // one cannot be had.
   Buffer* Acquire(wl_shm* shm, int width, int height);
-  // Brings a buffer up to the frame buffer's pixels inside `changed` and what it
-  // missed before, and tells the others they missed `changed`. The buffers and
-  // the frame buffer are the same size.
-  void CopyIn(Buffer& target, const FrameBuffer& from, const DeviceRect& changed);
+  // Brings a buffer up to date inside `changed` and what it missed before: the
+  // frame buffer's pixels where it lies (`place`, in the buffers' pixels), black
+  // elsewhere. Tells the others they missed `changed`.
+  void CopyIn(Buffer& target, const FrameBuffer& from, const DeviceRect& place, const DeviceRect& changed);
   // Marks a buffer as given to the compositor.
   static void Give(Buffer& b) { b.busy = true; }
   [[nodiscard]] int Width() const { return width_; }

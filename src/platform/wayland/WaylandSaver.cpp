@@ -21,6 +21,7 @@
 #include "platform/wayland/SurfaceScale.h"
 #include "queue/Uniform.h"
 #include "saver/Host.h"
+#include "saver/Scene.h"
 #include "surface/Surface.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -132,6 +133,7 @@ class WaylandSaver final : public Host {
       if (wl_display_roundtrip(display_) < 0) throw StartFailure("the Wayland compositor did not answer");
     if (outputs_.empty()) throw StartFailure("the Wayland compositor has no outputs");
     Relayout();
+    if (displays_.empty()) throw StartFailure("the Wayland compositor gave the saver no place on its outputs");
   }
 
   FrameBuffer& Buffer() { return buffer_; }
@@ -170,21 +172,33 @@ class WaylandSaver final : public Host {
 
   std::vector<Display> Displays() override { return displays_; }
 
+  void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) override {
+    buffer_.Attach(deviceWidth, deviceHeight, dpi);
+  }
+
+  // The buffer's rectangle goes to its place on the scene's surface; when the
+  // buffer has moved or changed size since the last present, its old place is
+  // made black and its new place whole.
   void Present(const DeviceRect& area) override {
-    DeviceRect r = area;
-    r.Left = std::max(r.Left, 0);
-    r.Top = std::max(r.Top, 0);
-    r.Right = std::min(r.Right, buffer_.DeviceWidth());
-    r.Bottom = std::min(r.Bottom, buffer_.DeviceHeight());
     Output* o = SceneOutput();
-    if (r.Empty() || !shown_ || o == nullptr) return;
-    pending_.Unite(r);
-    ShmBuffers::Buffer* b = o->buffers.Acquire(shm_, buffer_.DeviceWidth(), buffer_.DeviceHeight());
+    if (!shown_ || o == nullptr) return;
+    const DeviceRect place = Place();
+    DeviceRect r = area.Within(buffer_.Whole());
+    r = DeviceRect{r.Left + place.Left, r.Top + place.Top, r.Right + place.Left, r.Bottom + place.Top};
+    if (place != shownPlace_) {
+      r.Unite(shownPlace_);
+      r.Unite(place);
+      shownPlace_ = place;
+    }
+    pending_.Unite(r.Within(SurfaceRect(*o)));
+    if (pending_.Empty()) return;
+    const DeviceRect whole = SurfaceRect(*o);
+    ShmBuffers::Buffer* b = o->buffers.Acquire(shm_, whole.Width(), whole.Height());
     // Every buffer is with the compositor: the change goes out when one comes back.
     if (b == nullptr) return;
     const DeviceRect changed = pending_;
     pending_ = DeviceRect{};
-    o->buffers.CopyIn(*b, buffer_, changed);
+    o->buffers.CopyIn(*b, buffer_, place, changed);
     Commit(*o, *b, changed);
     wl_display_flush(display_);
   }
@@ -296,43 +310,50 @@ class WaylandSaver final : public Host {
   [[nodiscard]] static SurfaceScale ScaleOf(const Output& o) {
     return SurfaceScale::Of(o.scale, o.preferred120, o.viewport != nullptr);
   }
+  // An output's surface in its device pixels.
+  [[nodiscard]] static DeviceRect SurfaceRect(const Output& o) {
+    const SurfaceScale s = ScaleOf(o);
+    return DeviceRect{0, 0, s.Device(o.Width()), s.Device(o.Height())};
+  }
+  // Where the frame buffer lies on the scene's surface.
+  [[nodiscard]] DeviceRect Place() const {
+    return DeviceRect{buffer_.DeviceLeft(), buffer_.DeviceTop(), buffer_.DeviceLeft() + buffer_.DeviceWidth(),
+                      buffer_.DeviceTop() + buffer_.DeviceHeight()};
+  }
 
-  // The displays as the outputs stand, the scene's output by the core's rule,
-  // the frame buffer at its size and scale. A surface is shown afresh when the
-  // layout changed or it has nothing up yet (a new output).
+  // The displays as the outputs stand (device pixels, each at its output's
+  // scale) and the scene's output by the core's rule. A surface is shown afresh
+  // when the layout changed or it has nothing up yet (a new output); a changed
+  // layout is the show's to repaint.
   void Relayout() {
     relayout_ = false;
     std::vector<Display> displays;
     std::vector<Output*> shown;
     for (const auto& o : outputs_) {
       if (!o->configured || o->Width() <= 0 || o->Height() <= 0) continue;
-      displays.push_back(Display{o->x, o->y, o->Width(), o->Height(), ScaleOf(*o).Dpi(), false});
+      const DeviceRect r = SurfaceRect(*o);
+      displays.push_back(Display{o->x, o->y, r.Width(), r.Height(), ScaleOf(*o).Dpi(), false});
       shown.push_back(o.get());
     }
-    Output* scene = nullptr;
-    if (!displays.empty()) {
-      const Display d = SceneDisplay(displays);
-      scene = shown[static_cast<std::size_t>(std::find(displays.begin(), displays.end(), d) - displays.begin())];
-      const int width = ScaleOf(*scene).Device(d.Width);
-      const int height = ScaleOf(*scene).Device(d.Height);
-      if (width != buffer_.DeviceWidth() || height != buffer_.DeviceHeight() || d.Dpi != buffer_.Dpi())
-        buffer_.Attach(width, height, d.Dpi);
-    }
+    const int primary = scene::PrimaryIndex(displays);
+    Output* scene = primary >= 0 ? shown[static_cast<std::size_t>(primary)] : nullptr;
     const bool changed = displays != displays_ || scene != sceneOutput_;
     displays_ = displays;
     sceneOutput_ = scene;
-    if (!shown_) return;
-    if (changed) pending_ = DeviceRect{};
-    for (Output* o : shown) {
-      if (changed || !o->hasContent) {
-        ShowOutput(*o);
-      } else if (o->acked) {
-        // A configure applies with the next commit, content or not.
-        wl_surface_commit(o->surface);
+    if (shown_) {
+      if (changed) pending_ = DeviceRect{};
+      for (Output* o : shown) {
+        if (changed || !o->hasContent) {
+          ShowOutput(*o);
+        } else if (o->acked) {
+          // A configure applies with the next commit, content or not.
+          wl_surface_commit(o->surface);
+        }
+        o->acked = false;
       }
-      o->acked = false;
+      wl_display_flush(display_);
     }
-    wl_display_flush(display_);
+    if (changed && form_ != nullptr) form_->DisplaysChanged();
   }
 
   // Puts an output's whole surface up: the scene's buffer, or black.
@@ -349,13 +370,16 @@ class WaylandSaver final : public Host {
     // surface's: the viewport gives the surface its logical size.
     if (scale.fractional) wp_viewport_set_destination(o.viewport, o.Width(), o.Height());
     if (&o == sceneOutput_) {
-      ShmBuffers::Buffer* b = o.buffers.Acquire(shm_, buffer_.DeviceWidth(), buffer_.DeviceHeight());
+      // Black, with the frame buffer at its place.
+      const DeviceRect whole{0, 0, width, height};
+      shownPlace_ = Place();
+      ShmBuffers::Buffer* b = o.buffers.Acquire(shm_, width, height);
       if (b == nullptr) {
-        pending_ = buffer_.Whole();
+        pending_ = whole;
         return;
       }
-      o.buffers.CopyIn(*b, buffer_, buffer_.Whole());
-      Commit(o, *b, buffer_.Whole());
+      o.buffers.CopyIn(*b, buffer_, shownPlace_, whole);
+      Commit(o, *b, whole);
       Mapped(o);
       return;
     }
@@ -449,7 +473,7 @@ class WaylandSaver final : public Host {
   }
 
   void Stop() {
-    if (form_ != nullptr) form_->Form_KeyDown();
+    if (form_ != nullptr) form_->RequestStop();
   }
 
   // Every signal asked for stops the show, as a key would.
@@ -479,7 +503,8 @@ class WaylandSaver final : public Host {
   Output* sceneOutput_ = nullptr;
   std::vector<Display> displays_;
   FrameBuffer buffer_;
-  DeviceRect pending_;  // changed, not yet presented: every buffer was busy
+  DeviceRect pending_;     // changed on the scene's surface, not yet presented: every buffer was busy
+  DeviceRect shownPlace_;  // the frame buffer's place on the scene's surface, as last presented
   Form1* form_ = nullptr;
   bool shown_ = false;
   bool cursorHidden_ = false;
