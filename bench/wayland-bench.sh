@@ -11,7 +11,8 @@
 #                                           TRIALS=3, SIZE=1920x1080, SEED=1)
 #
 # Each row is the median of TRIALS runs of RUN_SECONDS, measured from one second
-# after the start: utime + stime of the process over wall time, and of the
+# after the start: the process's time on a CPU (schedstat, in nanoseconds) over
+# wall time, and the same of the
 # compositor (sway) or X server (Xvfb). queuesaver picks its own seed, so its
 # load differs from run to run; the seeded rows are the same show every time.
 # Run as root, sway and the Wayland saver run as user 65534 (sway refuses
@@ -29,8 +30,8 @@ done
 source tests/wayland/lib.sh
 install_bin "$build/queuesaver" "$build/wayland_show"
 
-ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
-hz=$(getconf CLK_TCK)
+# Nanoseconds a process has run on a CPU (the scheduler's own count).
+cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat"; }
 
 # Runs a program ($2...) for the span, beside server pid $1; prints "cpu server".
 measure() {
@@ -40,13 +41,13 @@ measure() {
   pid=$!
   sleep 1
   kill -0 "$pid" 2>/dev/null || { echo "wayland-bench: $* ended: $(cat "$E2E_TMP/run.err")" >&2; exit 1; }
-  p0=$(ticks "$pid"); s0=$(ticks "$server"); t0=$(now_ms)
+  p0=$(cpu_ns "$pid"); s0=$(cpu_ns "$server"); t0=$(now_ms)
   sleep "$seconds"
-  p1=$(ticks "$pid"); s1=$(ticks "$server"); t1=$(now_ms)
+  p1=$(cpu_ns "$pid"); s1=$(cpu_ns "$server"); t1=$(now_ms)
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
-  awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v ms=$((t1 - t0)) -v hz="$hz" \
-    'BEGIN {printf "%.2f %.2f\n", 100 * p / hz / (ms / 1000), 100 * s / hz / (ms / 1000)}'
+  awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v ms=$((t1 - t0)) \
+    'BEGIN {printf "%.3f %.3f\n", p / 1e4 / ms, s / 1e4 / ms}'
 }
 
 rows=()
@@ -83,4 +84,4 @@ printf '%-44s | %8s | %8s | %s\n' "program ($size)" "CPU" "server" "trials (prog
 printf '%s\n' "---------------------------------------------+----------+----------+---------------------------"
 printf '%s\n' "${rows[@]}"
 echo
-echo "CPU: utime+stime over ${seconds}s, one second after the start, median of $trials; server: sway or Xvfb over the same span."
+echo "CPU: time on a CPU (schedstat) over ${seconds}s, one second after the start, median of $trials; server: sway or Xvfb over the same span."
