@@ -1,7 +1,9 @@
 #include "surface/FrameBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace qs {
 
@@ -11,6 +13,20 @@ long long FloorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b
 
 // Far enough outside any buffer to be cut off, yet safe from overflow.
 constexpr long long kFarAway = 1LL << 28;
+
+// Whether n pixels from p are all black. Most of what an erase box covers is
+// black already, and the library's compare reads it many pixels at a time.
+bool AllBlack(const std::uint32_t* p, std::size_t n) {
+  static constexpr std::array<std::uint32_t, 512> kBlackRow{};
+  static_assert(PixelOf(kBlack) == 0);
+  while (n > 0) {
+    const std::size_t part = std::min(n, kBlackRow.size());
+    if (std::memcmp(p, kBlackRow.data(), part * sizeof *p) != 0) return false;
+    p += part;
+    n -= part;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -75,12 +91,17 @@ void FrameBuffer::Fill(const DeviceRect& area, Rgb colour) {
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::uint32_t* const begin = Row(y) + area.Left;
     std::uint32_t* const end = Row(y) + area.Right;
+    if (value == PixelOf(kBlack) && AllBlack(begin, static_cast<std::size_t>(end - begin))) continue;
     std::uint32_t* first = begin;
     while (first != end && *first == value) ++first;
     if (first == end) continue;
     std::uint32_t* last = end;
     while (*(last - 1) == value) --last;
-    std::fill(first, last, value);
+    if (value == PixelOf(kBlack)) {
+      std::memset(first, 0, static_cast<std::size_t>(last - first) * sizeof *first);
+    } else {
+      std::fill(first, last, value);
+    }
     const auto column = [this, y](const std::uint32_t* p) { return static_cast<int>(p - Row(y)); };
     changed.Unite(DeviceRect{column(first), y, column(last), y + 1});
   }

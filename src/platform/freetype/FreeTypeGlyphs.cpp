@@ -264,15 +264,13 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
   out.Height = y1 - y0;
   out.Alpha.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 0);
   for (const Placed& p : placed) {
+    // Glyphs that meet keep the larger coverage of the two, row by row.
     const Rendered& g = *p.glyph;
-    for (int y = 0; y < g.height; ++y)
-      for (int x = 0; x < g.width; ++x) {
-        std::uint8_t& dst = out.Alpha[static_cast<std::size_t>(y + p.top - y0) * static_cast<std::size_t>(out.Width) +
-                                      static_cast<std::size_t>(x + p.left - x0)];
-        dst = std::max(
-            dst,
-            g.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)]);
-      }
+    for (int y = 0; y < g.height; ++y) {
+      std::uint8_t* to = out.Alpha.data() + static_cast<std::ptrdiff_t>(y + p.top - y0) * out.Width + (p.left - x0);
+      const std::uint8_t* from = g.alpha.data() + static_cast<std::ptrdiff_t>(y) * g.width;
+      for (int x = 0; x < g.width; ++x) to[x] = std::max(to[x], from[x]);
+    }
   }
 }
 
