@@ -477,27 +477,59 @@ TEST_F(TwoEpisodes, AStopSeenAtTheEndOfAnEpisodeTakesTheExitPath) {
   EXPECT_EQ(s.host.log.back(), "EndProgram");
 }
 
-// A display too small for the scene's box (731 x 320 logical pixels, the exit
-// lanes' clear included) draws it smaller: 640 x 300 device pixels at 84 dpi, the
-// largest whole scale with 731 * dpi / 96 <= 640, are 732 x 343 logical pixels,
-// where the draws 0.5 and 0.5 put the origin at (16, 12) (11.5 rounds to even).
-TEST(Origin, ADisplaySmallerThanTheSceneShowsItScaledDown) {
-  FakeHost host({640, 300});
-  RecordingSurface surface(640, 300);
-  host.surface = &surface;
-  ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
-  Form1 form(host, surface.Drawing(), uniform, host);
-  host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
-  form.Form_Load();
-  ASSERT_FALSE(host.sizes.empty());
-  EXPECT_EQ(host.sizes.back().dpi, 84);
-  EXPECT_EQ(form.OriginX(), 16.0f);
-  EXPECT_EQ(form.OriginY(), 12);
+// The origin's rule on displays the scene's place does not fit: a display is
+// drawn at its own scale, so one under 700 x 320 logical pixels gets a negative
+// origin, U6 (U7) times the shortfall, and the scene's left (top) part falls off
+// it. The draws 0.5 and 0.5 give half the shortfall: 640 x 300 logical pixels
+// give (-30, -10), 683 x 384 give (-8.5, 32), 683 x 400 give (-8.5, 40).
+// A window (a daemon's, or the saver's own) has the scene fit whole instead:
+// 640 x 300 device pixels at 84 dpi, the largest whole scale with 731 * dpi / 96
+// <= 640, are 732 x 343 logical pixels, where the same draws put the origin at
+// (16, 12) (11.5 rounds to even).
+TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
+  struct Case {
+    int width, height, dpi;
+    bool window;
+    int sceneDpi;
+    float originX;
+    int originY;
+  };
+  const std::vector<Case> cases = {
+      {640, 300, 96, false, 96, -30.0f, -10},  {1280, 600, 192, false, 192, -30.0f, -10},
+      {1366, 768, 192, false, 192, -8.5f, 32}, {1024, 600, 144, false, 144, -8.5f, 40},
+      {640, 300, 96, true, 84, 16.0f, 12},     {1920, 1080, 96, true, 96, 610.0f, 380},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi
+                                      << (c.window ? ", a window" : ", a display"));
+    FakeHost host({c.width, c.height});
+    host.dpi = c.dpi;
+    host.window = c.window;
+    RecordingSurface surface(c.width, c.height);
+    host.surface = &surface;
+    ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    Form1 form(host, surface.Drawing(), uniform, host);
+    host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
+    form.Form_Load();
+    ASSERT_FALSE(host.sizes.empty());
+    EXPECT_EQ(host.sizes.back().dpi, c.sceneDpi);
+    EXPECT_EQ(form.OriginX(), c.originX);
+    EXPECT_EQ(form.OriginY(), c.originY);
+    // Nothing is put on the screen beyond the display's edges.
+    ASSERT_FALSE(host.presents.empty());
+    for (const FakeHost::Presented& p : host.presents) {
+      EXPECT_GE(p.area.Left + p.left, 0);
+      EXPECT_GE(p.area.Top + p.top, 0);
+      EXPECT_LE(p.area.Right + p.left, c.width);
+      EXPECT_LE(p.area.Bottom + p.top, c.height);
+    }
+  }
 }
 
-// The scale rule: the display's own scale where the scene's box fits, else the
-// largest whole dpi at which 731 x 320 logical pixels fit the device pixels.
-TEST(SceneScale, IsTheDisplaysUnlessTheSceneWouldNotFit) {
+// The scale rule in a window: the desktop's scale where the scene's box fits,
+// else the largest whole dpi at which 731 x 320 logical pixels fit the device
+// pixels.
+TEST(SceneScale, InAWindowIsTheDesktopsUnlessTheSceneWouldNotFit) {
   struct Case {
     int width, height, dpi, scene;
   };

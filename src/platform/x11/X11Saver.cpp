@@ -107,7 +107,8 @@ class XcbSaver final : public Host, private EventSink {
 
   // Module mode: the window is the scene's one display.
   void FitForeign(int width, int height) {
-    const std::vector<Display> displays = {Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true}};
+    const std::vector<Display> displays = {
+        Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true, true}};
     if (displays == displays_) return;
     displays_ = displays;
     foreignWidth_ = displays_[0].Width;
