@@ -209,16 +209,19 @@ void SaverWindow::Present(const DeviceRect& area) {
 }
 
 void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
-  bool dispatched = DispatchPending();
-  if (!dispatched) {
-    const std::int64_t remaining = deadlineNs - clock_.NowNs();
-    if (remaining > 0) {
-      LARGE_INTEGER due{};
-      due.QuadPart = -std::max<std::int64_t>((remaining + 99) / 100, 1);  // relative, in 100 ns
-      SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
-      MsgWaitForMultipleObjectsEx(1, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  // One wait, which returns at once for anything already in the queue; the queue
+  // is read only when the wait says it holds something (or when there is no time
+  // left to wait), since looking into an empty queue costs as much as the wait.
+  // A message that comes with the timer is read at the next wait, a step later.
+  const std::int64_t remaining = deadlineNs - clock_.NowNs();
+  if (remaining > 0) {
+    LARGE_INTEGER due{};
+    due.QuadPart = -std::max<std::int64_t>((remaining + 99) / 100, 1);  // relative, in 100 ns
+    SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+    if (MsgWaitForMultipleObjectsEx(1, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0)
       DispatchPending();
-    }
+  } else {
+    DispatchPending();
   }
   if (layoutPending_ && form_ != nullptr && form_->StopFlag() != -1) {
     layoutPending_ = false;
@@ -233,7 +236,7 @@ void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
 bool SaverWindow::DispatchPending() {
   bool any = false;
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
     any = true;
     if (message.message == WM_QUIT) {
       Stop();
