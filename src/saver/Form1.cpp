@@ -136,7 +136,7 @@ void Form1::TakeArea() {
 }
 
 void Form1::ChooseOrigin() {
-  OriginX_ = uniform_.Draw() * static_cast<float>(area_.width - scene::kLayoutWidth);
+  OriginX_ = uniform_.Draw() * static_cast<float>(area_.width - scene::PlaceWidth(area_.display));
   OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * (area_.height - scene::kLayoutHeight));
 }
 
@@ -144,7 +144,8 @@ bool Form1::AreaHoldsOrigin() const {
   const auto within = [](double origin, int room) {
     return room >= 0 ? origin >= 0 && origin <= room : origin >= room && origin <= 0;
   };
-  return within(OriginX_, area_.width - scene::kLayoutWidth) && within(OriginY_, area_.height - scene::kLayoutHeight);
+  return within(OriginX_, area_.width - scene::PlaceWidth(area_.display)) &&
+         within(OriginY_, area_.height - scene::kLayoutHeight);
 }
 
 void Form1::PlaceBuffer() { surface_.Buffer().SetOrigin(Surface::ToPixel(OriginX_), OriginY_); }

@@ -177,5 +177,10 @@ int SceneDpi(int deviceWidth, int deviceHeight, int dpi);
 // window's by SceneDpi.
 int AreaDpi(const Display& area);
 
+// The width the origin is chosen in on an area: the layout's on a display, the
+// scene's whole box in a window, so that the scene fit in a window stays whole
+// wherever it is placed (the exit lanes included).
+constexpr int PlaceWidth(const Display& area) { return area.Window ? kBoxWidth : kLayoutWidth; }
+
 }  // namespace scene
 }  // namespace qs

@@ -135,7 +135,13 @@ TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
         const Form1& form = show.Show();
         const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
         EXPECT_EQ(show.Buffer().At(ox + scene::kGraphLeft, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
-        EXPECT_EQ(show.Buffer().At(ox + scene::kGraphRight, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
+        // Its right end: the last device column before the next logical pixel's (at
+        // a scale below 1 a logical pixel may have no device column of its own).
+        const FrameBuffer& buffer = show.Buffer();
+        EXPECT_EQ(
+            buffer.DeviceAt(buffer.DeviceX(ox + scene::kGraphRight + 1) - 1, buffer.DeviceY(oy + scene::kTimeAxisY)),
+            form.Fore())
+            << "wait " << waits;
       }
     const Form1& form = show.Show();
     const FrameBuffer& live = show.Buffer();
