@@ -8,7 +8,7 @@
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             xmllint, lintian, groff and man, MATE's screen
-#                             saver)
+#                             saver, openbox)
 set -euo pipefail
 
 want_tests=0
@@ -33,6 +33,8 @@ test_packages+=(xscreensaver libxml2-utils)
 # entry's validator, and MATE's screen saver in a D-Bus session of its own (gsettings
 # sets its theme).
 test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver dbus-daemon libglib2.0-bin)
+# A real window manager that frames, sizes and closes queuesaver -window's window.
+test_packages+=(openbox)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

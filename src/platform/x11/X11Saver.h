@@ -1,6 +1,6 @@
 // The Linux saver window, straight on X through XCB.
 //
-// Two ways to run:
+// Three ways to run:
 // - Full screen (/s): one black override-redirect window spanning the whole
 //   screen, so every monitor is covered; the scene runs on the primary monitor,
 //   at the desktop's scale whatever its size (a monitor smaller than the scene's
@@ -12,6 +12,10 @@
 //   when the window is smaller than the scene. Nothing is created, moved, raised
 //   or grabbed there, the cursor is left alone and input is not read: the daemon
 //   owns those.
+// - A plain window (-window): an ordinary top-level window of its own
+//   (PlainWindow.h), which the window manager frames and the user sizes, drawn
+//   into as a daemon's window is. Input does not end the show and the cursor
+//   stays; only q, Escape and the window manager's close button do.
 // Either way the desktop's scale (Xft.dpi, followed as it changes) is the
 // scene's, and a new size, monitor or scale has the show repaint its whole scene
 // at once.
@@ -26,9 +30,10 @@
 // stderr and status 1.
 //
 // The saver is composed of rooms of its own: XWindow (Window.h) the window,
-// Monitors (Monitors.h) the monitor list, Presenter (Presenter.h) the buffer and
-// its puts, EventWait (EventWait.h) the wait and the signals, and the target
-// parsing (Target.h). This file's saver joins them to the show as its Host.
+// PlainWindow (PlainWindow.h) the plain window's making and its keys, Monitors
+// (Monitors.h) the monitor list, Presenter (Presenter.h) the buffer and its
+// puts, EventWait (EventWait.h) the wait and the signals, and the target parsing
+// (Target.h). This file's saver joins them to the show as its Host.
 #pragma once
 
 #include <functional>

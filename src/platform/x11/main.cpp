@@ -10,7 +10,8 @@
 // process becomes queuesaver-settings (exec, same process, same arguments),
 // which goes on holding the single-instance claim. Inside the saver's branch
 // the daemon's switches (-root, -window-id) choose module mode, which keeps one
-// instance per window instead of one per display.
+// instance per window instead of one per display, and -window an ordinary
+// window of its own, which claims nothing: any number of them may run.
 #include <fcntl.h>
 #include <unistd.h>
 
