@@ -10,8 +10,11 @@
 // process becomes queuesaver-settings (exec, same process, same arguments),
 // which goes on holding the single-instance claim. Inside the saver's branch
 // the daemon's switches (-root, -window-id) choose module mode, which keeps one
-// instance per window instead of one per display, and -window an ordinary
-// window of its own, which claims nothing: any number of them may run.
+// instance per window instead of one per display, and -window an ordinary X
+// window of its own, which claims nothing: any number of them may run. Full
+// screen, the saver runs natively on Wayland when WAYLAND_DISPLAY names a
+// compositor that answers, and on X otherwise; the claim is then the
+// compositor's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "platform/wayland/WaylandSaver.h"
 #include "platform/x11/Launch.h"
 #include "platform/x11/SingleInstance.h"
 #include "platform/x11/X11Saver.h"
@@ -35,11 +39,12 @@
 
 namespace {
 
-int RunSaver(const qs::SaverTarget& target) {
+int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
   try {
     qs::FreeTypeGlyphs glyphs;
     qs::SaverOptions options;
     options.glyphs = &glyphs;
+    if (wayland != nullptr) return qs::RunWaylandSaver(wayland, options);
     return qs::RunX11Saver(target, options);
   } catch (const std::exception& failure) {
     // Whatever is mapped goes with the process and its connection.
@@ -94,18 +99,19 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  wl_display* wayland = nullptr;
+  if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen) wayland = qs::ConnectWayland();
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
-    if (instance.Acquire(qs::InstanceName(::getuid(), qs::CurrentDisplayName())) ==
-        qs::SingleInstance::Claim::HeldElsewhere)
-      return 0;
+    const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentDisplayName();
+    if (instance.Acquire(qs::InstanceName(::getuid(), display)) == qs::SingleInstance::Claim::HeldElsewhere) return 0;
   }
 
   switch (action) {
     case qs::Action::EndAtOnce:
       return 0;  // no preview is drawn, no window made
     case qs::Action::Saver:
-      return RunSaver(target);
+      return RunSaver(target, wayland);
     case qs::Action::PasswordMessage:
     case qs::Action::SettingsDialog:
       return RunSettings(argv, instance);
