@@ -6,8 +6,7 @@
 # the median and the worst, and the same from xdotool's exit (the key is at the
 # server by then; negative when the saver was gone first). With BEFORE=another
 # build dir the same is measured for that build's queuesaver, its trials taken in
-# turn with this build's, so both see the same load. Beside them the floor:
-# xdotool alone, from its start to its exit, on the same cores.
+# turn with this build's, so both see the same load.
 #
 #   bench/key-to-gone.sh [build-dir]    (default build/linux; TRIALS=20, BURNERS=16,
 #                                        CORES=two cores, the last two by default,
@@ -66,16 +65,6 @@ trial() {
   cat "$tmp/probe.err" >&2
   exit 1
 }
-# The floor: xdotool alone sending its key to the bare display, from its start
-# to its exit, on the same cores.
-xdotool_alone() {
-  local t0 t1
-  t0=$(date +%s%N)
-  "${pin[@]}" xdotool key x
-  t1=$(date +%s%N)
-  awk -v d=$((t1 - t0)) 'BEGIN {printf "%.1f\n", d / 1e6}'
-}
-
 # Median and worst of a column of the trials' lines.
 stats() { awk -v k="$1" '{print $k}' | sort -n | awk '{v[NR]=$1} END {printf "median %s ms, worst %s ms", v[int((NR+1)/2)], v[NR]}'; }
 summary() {
@@ -86,12 +75,9 @@ summary() {
 echo "key-to-gone: $trials trials, $burners busy loops, saver, Xvfb and xdotool on cores $cores ..." >&2
 : >"$tmp/after"
 : >"$tmp/before"
-: >"$tmp/alone"
 for _ in $(seq 1 "$trials"); do
-  xdotool_alone >>"$tmp/alone"
   [ -z "$before" ] || trial "$before/queuesaver" >>"$tmp/before"
   trial "$build/queuesaver" >>"$tmp/after"
 done
-echo "xdotool key x alone, start to exit: $(stats 1 <"$tmp/alone")"
 [ -z "$before" ] || echo "before ($before): $(summary "$tmp/before")"
 echo "this build ($build): $(summary "$tmp/after")"
