@@ -86,8 +86,6 @@ double BatchError(const std::vector<double>& values) {
 RunFigures LongRun(double lambda, double mu1, double mu2, double horizon, std::uint64_t seed, Rule rule) {
   EngineUniform uniform(seed);
   QueueModel model(uniform);
-  for (int k = 0; k < QueueModel::LetterCount; ++k)
-    model.Alphabet[static_cast<std::size_t>(k)] = static_cast<Letter>('A' + k);
   model.ResetEpisode(lambda, mu1, mu2);
 
   const double batchLength = horizon / kBatches;

@@ -127,6 +127,11 @@ std::uint32_t PixelFormat::CellOf(std::uint32_t p) {
   return cells_[slot].pixel;
 }
 
+std::uint32_t PixelFormat::Value(std::uint32_t pixel) {
+  if (plain_) return pixel;
+  return indexed_ ? CellOf(pixel) : TrueColourOf(pixel);
+}
+
 void PixelFormat::Convert(const std::uint32_t* from, int count, std::uint8_t* to) {
   if (plain_) {
     std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
@@ -134,7 +139,7 @@ void PixelFormat::Convert(const std::uint32_t* from, int count, std::uint8_t* to
   }
   const int bytes = bytesPerPixel_;
   for (int i = 0; i < count; ++i) {
-    const std::uint32_t v = indexed_ ? CellOf(from[i]) : TrueColourOf(from[i]);
+    const std::uint32_t v = Value(from[i]);
     std::uint8_t* out = to + static_cast<std::ptrdiff_t>(i) * bytes;
     for (int b = 0; b < bytes; ++b) {
       const int shift = 8 * (msbFirst_ ? bytes - 1 - b : b);

@@ -57,6 +57,8 @@ class PixelFormat {
 
   // Writes count pixels in the visual's format at to.
   void Convert(const std::uint32_t* from, int count, std::uint8_t* to);
+  // The visual's pixel value for one buffer pixel (for a fill colour).
+  std::uint32_t Value(std::uint32_t pixel);
 
  private:
   [[nodiscard]] std::uint32_t TrueColourOf(std::uint32_t p) const;

@@ -15,8 +15,8 @@ namespace qs {
 namespace {
 
 // Presents of at least this many pixels go through shared memory when it is
-// there: the status line with the graph's step after an event, a whole-screen
-// clear or expose, a new buffer. Below it (an animation step's letter: about
+// there: the status line with the graph's step after an event, an episode's
+// clear, a repaint or an expose. Below it (an animation step's letter: about
 // 1,700 pixels) a plain put costs less.
 constexpr long long kSharedMemoryPixels = 16 * 1024;
 
@@ -52,14 +52,22 @@ void Presenter::Resize(int width, int height, int dpi) {
 }
 
 void Presenter::Put(const DeviceRect& area) {
-  DeviceRect r = area;
-  r.Left = std::max(r.Left, 0);
-  r.Top = std::max(r.Top, 0);
-  r.Right = std::min(r.Right, buffer_.DeviceWidth());
-  r.Bottom = std::min(r.Bottom, buffer_.DeviceHeight());
+  const DeviceRect r = area.Within(buffer_.Whole());
   if (r.Empty()) return;
   waiting_.Unite(r);
   Drain();
+}
+
+void Presenter::FillBlack(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  // Black in the window's format: opaque on a 32-bit visual, the nearest cell
+  // on an indexed one.
+  const std::uint32_t black = format_.Value(0);
+  xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &black);
+  const xcb_rectangle_t area{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                             static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
+  xcb_poly_fill_rectangle(c_, window_, gc_, 1, &area);
+  if (HasRoom(c_)) xcb_flush(c_);
 }
 
 void Presenter::Drain() {
@@ -131,7 +139,7 @@ void Presenter::PutShared(const DeviceRect& r) {
                     segmentMemory_ + static_cast<std::size_t>(y - r.Top) * rowBytes);
   xcb_shm_put_image(c_, window_, gc_, static_cast<std::uint16_t>(r.Width()), static_cast<std::uint16_t>(r.Height()), 0,
                     0, static_cast<std::uint16_t>(r.Width()), static_cast<std::uint16_t>(r.Height()),
-                    static_cast<std::int16_t>(placeX_ + r.Left), static_cast<std::int16_t>(placeY_ + r.Top),
+                    static_cast<std::int16_t>(PlaceX() + r.Left), static_cast<std::int16_t>(PlaceY() + r.Top),
                     format_.Depth(), XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment_, 0);
   segmentRead_ = false;
 }
@@ -154,8 +162,8 @@ int Presenter::PutPlain(const DeviceRect& r, std::size_t budget) {
       format_.Convert(buffer_.Row(top + y) + r.Left, r.Width(),
                       scratch_.get() + static_cast<std::size_t>(y) * rowBytes);
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(r.Width()),
-                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(placeX_ + r.Left),
-                  static_cast<std::int16_t>(placeY_ + top), 0, format_.Depth(), static_cast<std::uint32_t>(bytes),
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(PlaceX() + r.Left),
+                  static_cast<std::int16_t>(PlaceY() + top), 0, format_.Depth(), static_cast<std::uint32_t>(bytes),
                   scratch_.get());
     top += rows;
     left -= bytes;

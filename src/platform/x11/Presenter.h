@@ -11,6 +11,9 @@
 // only as far as the connection takes them without blocking. What it cannot
 // take yet waits in the presenter (Backlog) and goes when the socket has room
 // again (Drain), so a stalled server never stops the process in a write.
+//
+// The buffer covers the scene's box; it lies in the window at the scene
+// display's place plus the buffer's own place on that display.
 #pragma once
 
 #include <xcb/shm.h>
@@ -41,13 +44,14 @@ class Presenter {
 
   // A fresh black buffer of this size and scale.
   void Resize(int width, int height, int dpi);
-  // Where the buffer's top-left device pixel lies in the window.
-  void SetPlace(int x, int y) {
-    placeX_ = x;
-    placeY_ = y;
+  // Where the scene's display lies in the window.
+  void SetDisplayPlace(int x, int y) {
+    displayX_ = x;
+    displayY_ = y;
   }
-  [[nodiscard]] int PlaceX() const { return placeX_; }
-  [[nodiscard]] int PlaceY() const { return placeY_; }
+  // Where the buffer's first device pixel lies in the window.
+  [[nodiscard]] int PlaceX() const { return displayX_ + buffer_.DeviceLeft(); }
+  [[nodiscard]] int PlaceY() const { return displayY_ + buffer_.DeviceTop(); }
 
   FrameBuffer& Buffer() { return buffer_; }
 
@@ -61,6 +65,8 @@ class Presenter {
   // Takes the server's word that a shared put has been read; false for any
   // other event.
   bool Completed(const xcb_generic_event_t& event);
+  // Paints a rectangle of the window (window coordinates) black.
+  void FillBlack(int x, int y, int width, int height);
 
  private:
   // A shared segment of this many bytes, or false when the server cannot share
@@ -79,8 +85,8 @@ class Presenter {
   PixelFormat format_;
   std::size_t maxRequestBytes_ = 0;
   std::uint8_t completionEvent_ = 0;  // the event type of a shared put's completion; 0 without MIT-SHM
-  int placeX_ = 0;
-  int placeY_ = 0;
+  int displayX_ = 0;
+  int displayY_ = 0;
   FrameBuffer buffer_;
   DeviceRect waiting_;  // what the connection has not taken yet
   xcb_shm_seg_t segment_ = 0;
