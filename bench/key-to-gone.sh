@@ -12,6 +12,18 @@
 #                                        CORES=two cores, the last two by default,
 #                                        BEFORE=another build dir to compare)
 #
+# Measured on the shared 15-core build machine, cores 13 and 14, 20 trials a row,
+# each row beside another in one run (the machine's other load moves the figures
+# from run to run); after the worst, from xdotool's exit to gone:
+#   the older saver (a reply after every shared put, three flushes on the way
+#   out, a screen-sized buffer):  median 87.5-103.8 ms, worst 126-162 ms; +25 to +33 ms
+#   this present path, screen-sized buffer:  median 51.6-58.8 ms, worst 82-116 ms
+#   the scene-sized buffer with the older present path:  median 44.1 ms, worst 80.9 ms
+#   both (this build):  median 32.6-53.9 ms, worst 75.9-79.8 ms; -19 to -20 ms, so
+#   the saver is gone before xdotool has ended, and what is left is xdotool's start
+# with BEFORE=build/before bench/key-to-gone.sh build/linux, build/before holding
+# the older build.
+#
 # Needs Xvfb, xdotool, xdpyinfo and taskset, and a build with queuesaver and show_probe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
