@@ -33,9 +33,9 @@ foreach(script startup saver_stops single_instance frame ends module monitors re
   set_tests_properties(e2e_${script} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
 
-# The frame on displays of other depths: 16-bit true colour, 10 bits a channel,
+# The frame on displays of other depths: 16 and 15-bit true colour, 10 bits a channel,
 # and 8-bit PseudoColor through allocated colours.
-foreach(depth 16 30 8)
+foreach(depth 16 15 30 8)
   add_test(NAME e2e_frame_depth${depth}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/frame.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>)
   set_tests_properties(e2e_frame_depth${depth} PROPERTIES TIMEOUT 180 LABELS e2e ENVIRONMENT QS_E2E_DEPTH=${depth})
