@@ -67,7 +67,8 @@ stop_burners() {
 trap 'stop_burners; stop_all; rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR="$tmp/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset XSCREENSAVER_WINDOW
+# Every row is an X program on an Xvfb of its own, even inside a Wayland session.
+unset XSCREENSAVER_WINDOW WAYLAND_DISPLAY
 
 # Nanoseconds on the CPU of every thread of a process so far.
 cpu_ns() {

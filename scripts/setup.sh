@@ -8,7 +8,8 @@
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             xmllint, lintian, groff and man, MATE's screen
-#                             saver)
+#                             saver, and sway, swayidle, grim and wtype for
+#                             the Wayland saver)
 set -euo pipefail
 
 want_tests=0
@@ -29,10 +30,17 @@ test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils ima
 build_packages+=(dpkg-dev file binutils gzip)
 # The real XScreenSaver daemon that runs the installed module, and xmllint for its XML.
 test_packages+=(xscreensaver libxml2-utils)
+# The Wayland saver: libwayland-client and wayland-scanner, the protocols' XML;
+# for its tests a real compositor (sway, headless), its idle daemon, screenshots
+# and keys.
+build_packages+=(libwayland-dev libwayland-bin wayland-protocols)
+test_packages+=(sway swayidle grim wtype)
 # The package's checks: lintian, the manual pages through groff and man, the desktop
 # entry's validator, and MATE's screen saver in a D-Bus session of its own (gsettings
 # sets its theme).
 test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver dbus-daemon libglib2.0-bin)
+# A real window manager, for the tests of the savers under one.
+test_packages+=(openbox)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

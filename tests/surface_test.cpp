@@ -43,6 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{2.5e-7, "2.5E-07"}, NumberCase{999999.5, "1E+06"},
                       NumberCase{123456.4, "123456"}, NumberCase{-0.25, "-0.25"},
                       NumberCase{std::numeric_limits<double>::infinity(), "INF"},
+                      // The exponent: a capital E, its sign always, two digits at least.
+                      NumberCase{-15000000.0f, "-1.5E+07"}, NumberCase{0.0000123456789f, "1.23457E-05"},
+                      NumberCase{-0.00001, "-1E-05"}, NumberCase{1e100, "1E+100"},
+                      NumberCase{std::numeric_limits<double>::max(), "1.79769E+308"},
+                      NumberCase{std::numeric_limits<float>::max(), "3.40282E+38"},
                       NumberCase{std::string_view{"λ="}, "λ="}));
 
 TEST(PrintItems, JoinsItemsWithoutSeparatorAtTheTextPosition) {

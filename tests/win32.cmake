@@ -53,20 +53,22 @@ target_link_options(wininfo PRIVATE -municode)
 add_executable(ssactive ${CMAKE_CURRENT_LIST_DIR}/win32/ssactive.cpp)
 add_executable(scenecheck ${CMAKE_CURRENT_LIST_DIR}/win32/scenecheck.cpp)
 add_executable(monitors ${CMAKE_CURRENT_LIST_DIR}/win32/monitors.cpp)
+add_executable(sessionpost ${CMAKE_CURRENT_LIST_DIR}/win32/sessionpost.cpp)
+target_link_libraries(sessionpost PRIVATE wtsapi32)
 # The saver built for the tests and the benchmark: it reports each episode and
 # takes a seed (the product does neither).
 # It can also be held at a chosen event and check its frame (see e2e/SceneHold.h).
 add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp)
 target_include_directories(saverprobe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
 target_link_libraries(saverprobe PRIVATE qs_win32 qs_win32_resources qs_reference)
-foreach(helper wininfo ssactive scenecheck monitors saverprobe)
+foreach(helper wininfo ssactive scenecheck monitors sessionpost saverprobe)
   target_link_libraries(${helper} PRIVATE qs_warnings)
   target_compile_definitions(${helper} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
   add_dependencies(${helper} qs_wineprefix)
 endforeach()
 
 # The scripts share one display, one at a time.
-set(QS_SCR_TESTS preview saver stop switch password settings hidpi monitors displaychange)
+set(QS_SCR_TESTS preview saver stop switch password settings hidpi monitors displaychange session)
 add_test(NAME win32_display_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh start ${CMAKE_BINARY_DIR})
 add_test(NAME win32_display_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh stop ${CMAKE_BINARY_DIR})
 set_tests_properties(win32_display_start PROPERTIES FIXTURES_SETUP win32_display)
@@ -85,3 +87,14 @@ foreach(dpi 96 144)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/clean-scene-test.sh ${CMAKE_BINARY_DIR} ${dpi})
   set_tests_properties(win32_scr_clean_scene_${dpi} PROPERTIES TIMEOUT 240)
 endforeach()
+
+# /s under openbox with Wine's windows managed (Wine's default): the saver takes
+# the focus from another program's window. On a display and a prefix of its own.
+add_test(NAME win32_scr_managed COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/managed-test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(win32_scr_managed PROPERTIES TIMEOUT 240)
+
+# The primary monitor to the right of and below another: the scene, the status
+# line and the clears on the primary and within it, the rest black. On displays
+# and a prefix of its own.
+add_test(NAME win32_scr_layouts COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/layouts-test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(win32_scr_layouts PROPERTIES TIMEOUT 240)

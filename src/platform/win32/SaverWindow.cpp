@@ -34,6 +34,11 @@ BOOL CALLBACK CollectMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*area*/, LPARA
   return TRUE;
 }
 
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int Width(const RECT& r) { return static_cast<int>(r.right - r.left); }
 int Height(const RECT& r) { return static_cast<int>(r.bottom - r.top); }
 
@@ -97,8 +102,12 @@ int SaverWindow::Run(ShowObserver* observer, const std::function<void(Surface&, 
 }
 
 HWND SaverWindow::CreateCover() {
-  return CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClassName, L"Form1", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                         instance_, this);
+  // Under Wine a tool window is one the window manager keeps off its task list
+  // and, for that, gives no focus when it maps: there the windows are plain
+  // popups until they are first shown.
+  const DWORD tool = toolWindows_ || !UnderWine() ? WS_EX_TOOLWINDOW : 0;
+  return CreateWindowExW(WS_EX_TOPMOST | tool, kClassName, L"Form1", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance_,
+                         this);
 }
 
 bool SaverWindow::Layout() {
@@ -173,9 +182,18 @@ void SaverWindow::ShowWindow(bool visible) {
     for (const Cover& c : covers_) ::ShowWindow(c.window, SW_HIDE);
     return;
   }
-  for (std::size_t i = 1; i < covers_.size(); ++i) ::ShowWindow(covers_[i].window, SW_SHOWNOACTIVATE);
+  // Shown by SetWindowPos, which no show command from the program's start (a
+  // shortcut set to run minimised) overrides, unlike the process's first ShowWindow.
+  constexpr UINT kShow = SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW;
+  for (std::size_t i = 1; i < covers_.size(); ++i)
+    SetWindowPos(covers_[i].window, HWND_TOPMOST, 0, 0, 0, 0, kShow | SWP_NOACTIVATE);
   HWND primary = covers_.front().window;
-  ::ShowWindow(primary, SW_SHOW);
+  SetWindowPos(primary, HWND_TOPMOST, 0, 0, 0, 0, kShow);
+  if (!toolWindows_) {
+    for (const Cover& c : covers_)
+      SetWindowLongPtrW(c.window, GWL_EXSTYLE, GetWindowLongPtrW(c.window, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+    toolWindows_ = true;
+  }
   SetForegroundWindow(primary);
   SetFocus(primary);
   for (const Cover& c : covers_) UpdateWindow(c.window);

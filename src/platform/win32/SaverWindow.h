@@ -114,6 +114,7 @@ class SaverWindow final : public Host {
   bool layoutPending_ = false;  // the displays changed: lay the windows out again
   bool inLayout_ = false;
   bool sessionNotices_ = false;  // registered for session changes
+  bool toolWindows_ = false;     // the windows made so far are tool windows
   int primaryDpi_ = 96;          // the primary window's DPI, as the system last told it
   std::vector<Cover> covers_;    // the primary monitor's first
   Dib dib_;

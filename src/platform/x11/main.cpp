@@ -10,7 +10,9 @@
 // process becomes queuesaver-settings (exec, same process, same arguments),
 // which goes on holding the single-instance claim. Inside the saver's branch
 // the daemon's switches (-root, -window-id) choose module mode, which keeps one
-// instance per window instead of one per display.
+// instance per window instead of one per display. Full screen, the saver runs
+// natively on Wayland when WAYLAND_DISPLAY names a compositor that answers, and
+// on X otherwise; the claim is then the compositor's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "platform/wayland/WaylandSaver.h"
 #include "platform/x11/Launch.h"
 #include "platform/x11/SingleInstance.h"
 #include "platform/x11/X11Saver.h"
@@ -51,7 +54,7 @@ bool DescriptorsLeft(int wanted) {
   return enough;
 }
 
-int RunSaver(const qs::SaverTarget& target) {
+int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
   if (!DescriptorsLeft(2)) {
     std::fprintf(stderr, "queuesaver: too many open files: no descriptor left for the display and the typeface\n");
     return 1;
@@ -60,6 +63,7 @@ int RunSaver(const qs::SaverTarget& target) {
     qs::FreeTypeGlyphs glyphs;
     qs::SaverOptions options;
     options.glyphs = &glyphs;
+    if (wayland != nullptr) return qs::RunWaylandSaver(wayland, options);
     return qs::RunX11Saver(target, options);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "queuesaver: out of memory\n");
@@ -117,18 +121,19 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  wl_display* wayland = nullptr;
+  if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen) wayland = qs::ConnectWayland();
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
-    if (instance.Acquire(qs::InstanceName(::getuid(), qs::CurrentDisplayName())) ==
-        qs::SingleInstance::Claim::HeldElsewhere)
-      return 0;
+    const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentDisplayName();
+    if (instance.Acquire(qs::InstanceName(::getuid(), display)) == qs::SingleInstance::Claim::HeldElsewhere) return 0;
   }
 
   switch (action) {
     case qs::Action::EndAtOnce:
       return 0;  // no preview is drawn, no window made
     case qs::Action::Saver:
-      return RunSaver(target);
+      return RunSaver(target, wayland);
     case qs::Action::PasswordMessage:
     case qs::Action::SettingsDialog:
       return RunSettings(argv, instance);

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The Linux saver on layouts where the primary monitor does not start at the
+# screen's origin, and on a server without MIT-SHM (as a remote display is):
+# Xephyr inside Xvfb, its screens joined by Xinerama and placed with -origin
+# (the first screen is the primary). In each, the probe runs a seeded show and is
+# held after an event: of its first episode, or, with the primary to the right
+# of another monitor, of its second (after the clear of the first). Then
+# - the primary monitor on the screen shows exactly the probe's frame buffer, of
+#   the primary's size: the scene, the status line, the clears all landed there;
+# - everything outside the primary is black;
+# - the scene's frame lies whole within the primary;
+# - a window mapped over the scene and taken away again (an expose) leaves the
+#   primary as the buffer, and so does an expose of the whole screen;
+# - an end signal ends the probe with status 0.
+# With MIT-SHM absent every present is a plain put, the clear of the whole
+# buffer and the whole-screen expose included.
+#   layouts.sh path/to/x11_probe path/to/frame_check path/to/x_window
+source "$(dirname "$0")/lib.sh"
+PROBE=$1
+CHECK=$2
+XW=$3
+
+seed=20240611
+# Events of this seed: 20 is in the first episode, 6 s into the show; 150 in the
+# second, 37 s in.
+# name | Xephyr's screens and extensions | the primary, WxH+X+Y | the whole screen, WxH | event
+cases=(
+  "right|-origin 800,0 -screen 1024x768 -origin 0,0 -screen 800x600 +xinerama|1024x768+800+0|1824x768|150"
+  "below|-origin 0,500 -screen 800x400 -origin 0,0 -screen 1024x500 +xinerama|800x400+0+500|1024x900|20"
+  "no-shm|-screen 1920x1080 -extension MIT-SHM|1920x1080+0+0|1920x1080|20"
+  "no-shm-right|-origin 640,0 -screen 1280x720 -origin 0,0 -screen 640x480 +xinerama -extension MIT-SHM|1280x720+640+0|1920x720|20"
+)
+
+start_xvfb 2600x1400
+outer=$DISPLAY
+
+# The primary's part of a screenshot equals the frame buffer, and the rest is
+# black. The last present may still be on its way to the server: look again
+# for a moment.
+check_primary() {
+  local what=$1 differ="" lit=""
+  for _ in 1 2 3 4 5; do
+    import -window root -depth 8 "$E2E_TMP/shot.ppm"
+    convert "$E2E_TMP/shot.ppm" -crop "$geometry" +repage "$E2E_TMP/primary.ppm"
+    differ=$(compare -metric AE "$E2E_TMP/primary.ppm" "$E2E_TMP/frame.ppm" null: 2>&1) || differ=${differ:-error}
+    lit=$(convert "$E2E_TMP/shot.ppm" -fill black -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" \
+      -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
+    [ "$differ" = 0 ] && [ "$lit" = 0 ] && break
+    sleep 0.3
+  done
+  [ "$differ" = 0 ] || fail "$name, $what: the primary monitor ($geometry) differs from the frame buffer in $differ pixels"
+  [ "$lit" = 0 ] || fail "$name, $what: there is ink outside the primary monitor ($geometry)"
+}
+
+for c in "${cases[@]}"; do
+  IFS='|' read -r name args geometry screen event <<<"$c"
+  IFS='x+' read -r pw ph px py <<<"$geometry"
+  export DISPLAY=$outer
+  # shellcheck disable=SC2086  # the server's arguments, word by word
+  start_xephyr $args
+  [ "$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')" = "$screen" ] ||
+    fail "$name: the screen is not $screen"
+  if [[ $name == no-shm* ]]; then
+    ! xdpyinfo | grep -q MIT-SHM || fail "$name: the server has MIT-SHM"
+  fi
+
+  "$PROBE" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -qx held "$E2E_TMP/out" && break
+    kill -0 "$pid" 2>/dev/null || fail "$name: the probe ended before the hold: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
+    sleep 0.1
+  done
+  grep -qx held "$E2E_TMP/out" || fail "$name: no hold within 60 s: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
+  episode=$(sed -n 's/^scene .* episode=\([0-9]*\).*/\1/p' "$E2E_TMP/out")
+  [ "$event" -lt 150 ] || [ "$episode" -ge 2 ] || fail "$name: held in episode $episode, before any episode's clear"
+  [ "$(head -c 32 "$E2E_TMP/frame.ppm" | head -n 2 | tail -n 1)" = "$pw $ph" ] ||
+    fail "$name: the frame buffer is $(head -c 32 "$E2E_TMP/frame.ppm" | head -n 2 | tail -n 1), not the primary's $pw $ph"
+
+  check_primary "held"
+  "$CHECK" "$E2E_TMP/primary.ppm" >"$E2E_TMP/check.txt" || { cat "$E2E_TMP/check.txt"; fail "$name: no whole frame on the primary"; }
+  read -r ox oy < <(sed -n 's/^origin \([0-9-]*\) \([0-9-]*\) .*/\1 \2/p' "$E2E_TMP/check.txt")
+  [ "$ox" -ge 0 ] && [ $((ox + 700)) -le "$pw" ] && [ "$oy" -ge 0 ] && [ $((oy + 320)) -le "$ph" ] ||
+    fail "$name: the scene at $ox,$oy is not within the primary monitor $geometry"
+
+  # A window over part of the scene, then gone: the saver repaints what it covered.
+  "$XW" map 360x200 >"$E2E_TMP/id" &
+  cover=$!
+  for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
+  xdotool windowmove "$(cat "$E2E_TMP/id")" $((px + ox + 200)) $((py + oy + 60))
+  sleep 0.3
+  kill "$cover"
+  wait "$cover" 2>/dev/null || true
+  check_primary "after an expose of part of the scene"
+  # The whole screen covered, then uncovered.
+  "$XW" map "$screen" >"$E2E_TMP/id2" &
+  cover=$!
+  for _ in $(seq 100); do [ -s "$E2E_TMP/id2" ] && break; sleep 0.05; done
+  sleep 0.3
+  kill "$cover"
+  wait "$cover" 2>/dev/null || true
+  check_primary "after an expose of the whole screen"
+
+  request_end "$pid" TERM
+  [ "$EXIT_STATUS" = 0 ] || fail "$name: after SIGTERM during the hold the status is $EXIT_STATUS"
+  echo "ok $name: held in episode $episode, the primary $geometry shows the buffer (scene at $ox,$oy), the rest black, before and after exposes"
+
+  kill "$E2E_NESTED"
+  wait "$E2E_NESTED" 2>/dev/null || true
+  E2E_NESTED=""
+done

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The cursor hidden over the Wayland saver (queuesaver /s on a headless sway),
+# and each way of ending it, as on X: a key (wtype), a button, the wheel, a pointer move after the latch (the
+# first move only latches), the compositor's close request (swaymsg kill), SIGTERM, SIGINT and SIGHUP end it with status 0, the signals
+# within 100 ms; a second /s for the same compositor and user ends at once with
+# status 0 and leaves the first running; without WAYLAND_DISPLAY it is an X
+# program (here: no X display, status 1); a compositor killed under it gives one
+# line and status 1.
+#   ends.sh <queuesaver> <wayland_probe> <frame_check> <pointer_device>
+source "$(dirname "$0")/lib.sh"
+install_bin "$1"
+start_sway <<'CFG'
+output HEADLESS-1 resolution 1280x720 position 0 0
+CFG
+start_pointer "$4"
+
+# Starts the saver and waits until its surface is up; sets SAVER.
+SAVER=""
+start_saver() {
+  spawn "$E2E_TMP/out" "$E2E_TMP/err" "$BIN/queuesaver" /s
+  SAVER=$SPAWNED
+  wait_views 1
+  # Past the start: the first present is up and input is read.
+  sleep 0.3
+  kill -0 "$SAVER" 2>/dev/null || fail "the saver ended at start: $(cat "$E2E_TMP/err")"
+}
+
+# How many white pixels a screenshot with the cursors drawn holds: the cursor's,
+# since the scene has none (its colours are warm, cyan and black).
+white_pixels() {
+  as_user grim -c -t ppm "$WL_HOME/cursor.ppm" || fail "grim -c failed"
+  convert "$WL_HOME/cursor.ppm" -fill black +opaque white -fill white -opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Waits until the saver ends by itself and checks its status.
+expect_end() {
+  wait_exit "$SAVER" 5
+  [ "$EXIT_STATUS" = 0 ] || fail "$1: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+  [ ! -s "$E2E_TMP/err" ] || fail "$1: errors: $(cat "$E2E_TMP/err")"
+  echo "ok: $1 ends it with status 0"
+}
+
+# The cursor is hidden over the saver's surface, and back once it ends.
+pointer_do move 300 200
+[ "$(white_pixels)" -gt 0 ] || fail "no cursor on the screen before the saver"
+start_saver
+[ "$(white_pixels)" = 0 ] || fail "the cursor shows over the saver"
+request_end "$SAVER" TERM
+[ "$(white_pixels)" -gt 0 ] || fail "no cursor on the screen after the saver"
+echo "ok: the cursor is hidden while it runs"
+
+# The seat has a keyboard only while wtype's virtual one lives: wtype waits a
+# moment before the key, so the saver has taken the keyboard by then (a key
+# already down when the keyboard comes is no key press, as on X).
+start_saver
+as_user wtype -s 300 a
+expect_end "a key"
+
+start_saver
+sway_msg seat - cursor press button1
+sway_msg seat - cursor release button1
+expect_end "a button"
+
+start_saver
+pointer_do wheel
+expect_end "the wheel"
+
+start_saver
+sway_msg seat - cursor move 40 30
+sleep 0.5
+kill -0 "$SAVER" 2>/dev/null || fail "the first pointer move ended the saver: it only latches"
+sway_msg seat - cursor move 1 0
+expect_end "a pointer move after the latch"
+
+start_saver
+sway_msg '[app_id=queuesaver] kill'
+expect_end "the compositor's close request"
+
+for signal in TERM INT HUP; do
+  start_saver
+  request_end "$SAVER" "$signal"
+  [ "$EXIT_STATUS" = 0 ] || fail "SIG$signal: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+  [ "$EXIT_MS" -le 100 ] || fail "SIG$signal took $EXIT_MS ms to end it, more than 100"
+  echo "ok: SIG$signal ends it with status 0 in $EXIT_MS ms"
+done
+
+# One instance per compositor and user.
+start_saver
+first=$SAVER
+spawn "$E2E_TMP/out2" "$E2E_TMP/err2" "$BIN/queuesaver" /s
+wait_exit "$SPAWNED" 2
+[ "$EXIT_STATUS" = 0 ] || fail "a second /s: status $EXIT_STATUS: $(cat "$E2E_TMP/err2")"
+kill -0 "$first" 2>/dev/null || fail "a second /s ended the first"
+echo "ok: a second /s on the same compositor ends at once with status 0"
+
+# Forced onto X: without WAYLAND_DISPLAY the saver is an X program.
+"${as_user[@]}" "$BIN/queuesaver" /s >"$E2E_TMP/out3" 2>"$E2E_TMP/err3" && status=0 || status=$?
+[ "$status" = 1 ] && grep -q "no X display" "$E2E_TMP/err3" ||
+  fail "without WAYLAND_DISPLAY and DISPLAY: status $status, $(cat "$E2E_TMP/err3")"
+kill -0 "$first" 2>/dev/null || fail "an X start ended the Wayland saver"
+echo "ok: without WAYLAND_DISPLAY it runs on X (none here: status 1)"
+
+# The compositor goes away under it.
+kill -KILL "$SWAY"
+wait "$SWAY" 2>/dev/null || true
+SWAY=""
+wait_exit "$first" 5
+[ "$EXIT_STATUS" = 1 ] || fail "with the compositor killed the status is $EXIT_STATUS, not 1"
+[ "$(wc -l <"$E2E_TMP/err")" = 1 ] && grep -q "lost the connection to the Wayland compositor" "$E2E_TMP/err" ||
+  fail "with the compositor killed it says: $(cat "$E2E_TMP/err")"
+echo "ok: a compositor killed under it: one line, status 1"

@@ -1,0 +1,181 @@
+# shellcheck shell=bash
+# Shared helpers of the Wayland tests: a private sway per test (headless backend,
+# pixman renderer, no input devices) run by an unprivileged user with its own
+# HOME and XDG_RUNTIME_DIR, and the programs under test run as that user too.
+#   source lib.sh; start_sway <<<'output HEADLESS-1 resolution 1920x1080 position 0 0'
+# Copies of the programs under test go to $BIN (the build tree may not be
+# readable by that user). as_user runs a command as the compositor's user, sway_msg
+# and shot talk to the compositor.
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+unset DISPLAY
+
+for program in sway swaymsg grim wtype; do
+  command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
+done
+
+RUN_AS=65534
+SWAY=""
+BIN="$E2E_TMP/bin"
+WL_HOME="$E2E_TMP/home"
+chmod 755 "$E2E_TMP"
+mkdir -m 755 "$BIN" "$WL_HOME"
+mkdir -m 700 "$WL_HOME/run"
+as_user=(env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_HOME/run" LANG=C.UTF-8)
+
+# sway and whatever it started go first, then the rest.
+sway_cleanup() {
+  if [ -n "$SWAY" ]; then
+    kill -TERM -- "-$SWAY" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      kill -0 "$SWAY" 2>/dev/null || break
+      sleep 0.02
+    done
+    kill -KILL -- "-$SWAY" 2>/dev/null || true
+    wait "$SWAY" 2>/dev/null || true
+  fi
+  e2e_cleanup
+}
+trap sway_cleanup EXIT
+
+# Copies programs into $BIN, readable by the compositor's user.
+install_bin() {
+  local p
+  for p in "$@"; do install -m 755 "$p" "$BIN/"; done
+}
+
+# Runs a command as the compositor's user, in its session.
+as_user() { "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$SWAYSOCK" "$@"; }
+
+# Starts a command as that user in the background, its output in $1 and its
+# errors in $2, and sets SPAWNED to its pid (the command's own: signals reach it).
+SPAWNED=""
+spawn() {
+  local out=$1 err=$2
+  shift 2
+  "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" SWAYSOCK="$SWAYSOCK" "$@" >"$out" 2>"$err" &
+  SPAWNED=$!
+}
+
+sway_msg() { as_user swaymsg "$@" >/dev/null; }
+
+# A screenshot of one output (or of all with no name) as a binary PPM in $1.
+shot() {
+  local file=$1 output=${2:-} taken="$WL_HOME/shot.ppm"
+  if [ -n "$output" ]; then
+    as_user grim -t ppm -o "$output" "$taken" || fail "grim -o $output failed"
+  else
+    as_user grim -t ppm "$taken" || fail "grim failed"
+  fi
+  mv "$taken" "$file"
+}
+
+# Starts sway with the configuration on stdin and waits for its sockets; exports
+# WAYLAND_DISPLAY and SWAYSOCK for as_user.
+start_sway() {
+  cat >"$WL_HOME/config"
+  if [ "$(id -u)" = 0 ]; then
+    chown -R $RUN_AS:$RUN_AS "$WL_HOME" "$BIN"
+    as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
+  fi
+  setsid "${as_user[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$WL_HOME/config" >"$E2E_TMP/sway.log" 2>&1 &
+  SWAY=$!
+  local n
+  for n in $(seq 1 200); do
+    WAYLAND_DISPLAY=$(cd "$WL_HOME/run" && ls wayland-* 2>/dev/null | grep -v lock | head -n1) || true
+    SWAYSOCK=$(ls "$WL_HOME"/run/sway-ipc.*.sock 2>/dev/null | head -n1) || true
+    if [ -n "$WAYLAND_DISPLAY" ] && [ -n "$SWAYSOCK" ] && as_user swaymsg -t get_version >/dev/null 2>&1; then
+      export WAYLAND_DISPLAY SWAYSOCK
+      return 0
+    fi
+    kill -0 "$SWAY" 2>/dev/null || fail "sway ended at start: $(cat "$E2E_TMP/sway.log")"
+    sleep 0.05
+  done
+  fail "sway did not start within 10 s: $(cat "$E2E_TMP/sway.log")"
+}
+
+# Waits up to $2 seconds (default 10) until $1 views named Form1 are mapped.
+wait_views() {
+  local want=$1 seconds=${2:-10} deadline have=0
+  deadline=$(($(now_ms) + seconds * 1000))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    have=$(as_user swaymsg -t get_tree | grep -c '"name": "Form1"' || true)
+    [ "$have" -ge "$want" ] && return 0
+    sleep 0.05
+  done
+  fail "$have saver surfaces mapped after ${seconds}s, not $want"
+}
+
+# Waits up to $2 seconds for "held" in the probe's report $1 while process $3 runs.
+wait_held() {
+  local report=$1 seconds=$2 pid=$3 err=$4
+  for _ in $(seq $((seconds * 10))); do
+    grep -qx held "$report" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the probe ended before the hold: $(cat "$report" "$err")"
+    sleep 0.1
+  done
+  fail "no hold within $seconds s: $(cat "$report" "$err")"
+}
+
+# The screenshot of output $2 equals the probe's frame buffer $1 pixel for pixel.
+# The last present may still be on its way: look again for a moment.
+screen_is_frame() {
+  local frame=$1 output=$2 try differ=""
+  for try in 1 2 3 4 5; do
+    shot "$E2E_TMP/screen-$output.ppm" "$output"
+    differ=$(compare -metric AE "$E2E_TMP/screen-$output.ppm" "$frame" null: 2>&1) && break
+    sleep 0.3
+  done
+  [ "$differ" = 0 ] || fail "output $output differs from the frame buffer in $differ pixels:" \
+    "$(convert "$E2E_TMP/screen-$output.ppm" "$frame" -compose difference -composite -depth 8 txt:- |
+      grep -v '#000000' | sed -n '2,6p' | cut -d' ' -f1 | tr '\n' ' ')(screen: $(convert \
+      "$E2E_TMP/screen-$output.ppm" -depth 8 txt:- | grep -v '#000000' | sed -n '2,3p' | tr -s ' ' | tr '\n' ' '))"
+}
+
+# Output $1 is black all over: one colour, (0, 0, 0).
+output_black() {
+  local colours
+  shot "$E2E_TMP/black-$1.ppm" "$1"
+  colours=$(convert "$E2E_TMP/black-$1.ppm" -format %c histogram:info:- | awk '{print $3}' | sort -u | tr '\n' ' ')
+  [ "$colours" = "#000000 " ] || fail "output $1 is not all black: $colours"
+}
+
+# The size of output $1's screenshot, as W x H.
+shot_size() { head -c 20 "$1" | tr '\n' ' ' | awk '{print $2 "x" $3}'; }
+
+# A headless sway has no pointer, so its seat offers none: pointer_device ($1)
+# makes one that lives until the test ends. Commands to it (see
+# pointer_device.cpp) go through pointer_do, which waits for its answer.
+start_pointer() {
+  install_bin "$1"
+  mkfifo -m 666 "$E2E_TMP/pointer.in"
+  "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$BIN/pointer_device" <"$E2E_TMP/pointer.in" \
+    >"$E2E_TMP/pointer.out" 2>"$E2E_TMP/pointer.err" &
+  exec 5>"$E2E_TMP/pointer.in"
+  for _ in $(seq 1 100); do
+    grep -q ready "$E2E_TMP/pointer.out" && return 0
+    sleep 0.05
+  done
+  fail "no pointer device: $(cat "$E2E_TMP/pointer.err")"
+}
+pointer_do() {
+  local before
+  before=$(grep -c ok "$E2E_TMP/pointer.out" || true)
+  echo "$*" >&5
+  for _ in $(seq 1 100); do
+    [ "$(grep -c ok "$E2E_TMP/pointer.out" || true)" -gt "$before" ] && return 0
+    sleep 0.02
+  done
+  fail "the pointer device did not do '$*': $(cat "$E2E_TMP/pointer.err")"
+}
+
+# Waits up to $1 seconds until no saver surface is mapped.
+wait_no_views() {
+  local seconds=$1 deadline
+  deadline=$(($(now_ms) + seconds * 1000))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    as_user swaymsg -t get_tree | grep -q '"name": "Form1"' || return 0
+    sleep 0.05
+  done
+  fail "a saver surface is still mapped after ${seconds}s"
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The session changing under /s, told as the system tells a window registered
+# for session notices (posted by a helper: Wine sends none): the session locking,
+# logging off or its console or remote connection going ends the saver with
+# status 0 and the screen-saving switch restored; the session unlocking, logging
+# on or a connection coming leaves it running, and a key then ends it.
+QS_BUILD="$1"
+. "$(dirname "$0")/lib.sh"
+use_fixture_display
+
+trap 'end_job "${saver:-0}"' EXIT
+
+start_saver() {
+  [ "$(helper ssactive 0)" = 0 ] || fail "could not switch screen saving off"
+  wine "$SCR" /s &
+  saver=$!
+  helper wininfo QueueSaverForm1 20 >/dev/null || fail "no saver window"
+  sleep 0.5
+}
+
+# change: what the session does; ends: whether the saver ends on it.
+cases=(
+  "lock yes" "logoff yes" "console-disconnect yes" "remote-disconnect yes"
+  "unlock no" "logon no" "console-connect no" "remote-connect no"
+)
+for c in "${cases[@]}"; do
+  read -r change ends <<<"$c"
+  start_saver
+  helper sessionpost QueueSaverForm1 "$change" >/dev/null || fail "$change: no saver window to tell"
+  wait_status "$saver" 2
+  if [ "$ends" = yes ]; then
+    [ "$status" = 0 ] || fail "after the session's $change the saver's status is $status"
+    [ "$(helper ssactive)" = 0 ] || fail "after the session's $change the switch was not restored"
+    echo "ok: the session's $change ended the saver with status 0, the switch restored"
+  else
+    [ "$status" = running ] || fail "the session's $change ended the saver (status $status)"
+    xdotool key x
+    wait_status "$saver" 2
+    [ "$status" = 0 ] || fail "after the session's $change a key ended the saver with status $status"
+    echo "ok: the session's $change left the saver running; a key then ended it with status 0"
+  fi
+done
