@@ -35,3 +35,44 @@ for c in "${cases[@]}"; do
   [ "$(xwininfo -root -children | grep -c '^ *0x' || true)" = "$before" ] || fail "'$c' left a window"
   echo "ok '$c': status 1, $(cat "$E2E_TMP/err")"
 done
+
+# Too little memory: every limit under which the program loads but cannot start
+# says so in one line. (Below the lowest the loader itself fails, with its own
+# words and status 127; above the highest the saver runs.)
+said=0
+for kib in $(seq 10000 2000 40000); do
+  (ulimit -v "$kib" && exec "$QS" /s) >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+  pid=$!
+  sleep 0.5
+  if kill -0 $pid 2>/dev/null; then
+    kill $pid
+    wait $pid 2>/dev/null || true
+    break
+  fi
+  EXIT_STATUS=0
+  wait $pid || EXIT_STATUS=$?
+  [ "$EXIT_STATUS" != 127 ] || continue
+  [ "$EXIT_STATUS" = 1 ] || fail "with $kib KiB of memory the saver ended with status $EXIT_STATUS"
+  [ "$(cat "$E2E_TMP/err")" = "queuesaver: out of memory" ] || fail "with $kib KiB of memory it said: $(cat "$E2E_TMP/err")"
+  said=$((said + 1))
+done
+[ "$said" -gt 0 ] || fail "no memory limit made the start fail"
+echo "ok too little memory: status 1, queuesaver: out of memory ($said limits)"
+
+# Too few file descriptors for the display and the typeface: with only the
+# standard three open (whatever the test's caller left open is closed first),
+# one or two more.
+only_std_fds() {
+  local fd
+  for fd in $(ls "/proc/$BASHPID/fd"); do
+    [ "$fd" -le 2 ] || eval "exec $fd>&-"
+  done
+}
+for n in 4 5; do
+  (only_std_fds && ulimit -n "$n" && exec "$QS" /s) >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+  wait_exit $! 2
+  [ "$EXIT_STATUS" = 1 ] || fail "with $n descriptors the saver ended with status $EXIT_STATUS"
+  [ "$(wc -l <"$E2E_TMP/err")" = 1 ] || fail "with $n descriptors it did not say one line: $(cat "$E2E_TMP/err")"
+  grep -q '^queuesaver: too many open files' "$E2E_TMP/err" || fail "with $n descriptors it said: $(cat "$E2E_TMP/err")"
+  echo "ok $n descriptors: status 1, $(cat "$E2E_TMP/err")"
+done

@@ -2,7 +2,7 @@
 // and checks its
 // static frame.
 //
-//   frame_check shot.ppm [--cyan | --scaled | --cut DPI]
+//   frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]
 //
 // The scene's origin is random, so it is found by its time axis: the one row run
 // of exactly 671 pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254,
@@ -13,7 +13,10 @@
 // text in the parameter line and the slot numbers; and with --cyan, graph pixels
 // in (0, 255, 255). With --scaled the scene is drawn smaller than 1:1 (a small
 // window) and only its extent is checked; with --cut DPI it is drawn at that
-// scale on a screen too small for it, and its frame's lines are checked. Prints what it found; exits 0 when
+// scale on a screen too small for it, and its frame's lines are checked. With
+// --coarse the screen keeps fewer bits a channel than 8 (a 16-bit or 8-bit
+// display): the warm range is widened by one step of 5 bits, since the screen
+// shows the fore colour rounded to its bits; every other check is unchanged. Prints what it found; exits 0 when
 // everything holds.
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +37,12 @@ struct Rgb {
 constexpr Rgb kCyan{0, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 
-bool Warm(Rgb c) { return c.r == 255 && c.g >= 200 && c.g <= 254 && c.b >= 100 && c.b <= 199; }
+bool coarse = false;
+
+bool Warm(Rgb c) {
+  if (coarse) return c.r >= 247 && c.g >= 192 && c.b >= 92 && c.b <= 207;
+  return c.r == 255 && c.g >= 200 && c.g <= 254 && c.b >= 100 && c.b <= 199;
+}
 
 class Image {
  public:
@@ -164,17 +172,23 @@ int CheckCut(const Image& image, int dpi) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled | --cut DPI]\n";
+    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]\n";
     return 2;
   }
-  const bool wantCyan = argc > 2 && std::strcmp(argv[2], "--cyan") == 0;
+  bool wantCyan = false, scaled = false;
+  for (int i = 2; i < argc; ++i) {
+    wantCyan = wantCyan || std::strcmp(argv[i], "--cyan") == 0;
+    scaled = scaled || std::strcmp(argv[i], "--scaled") == 0;
+    coarse = coarse || std::strcmp(argv[i], "--coarse") == 0;
+  }
   Image image;
   if (!image.Load(argv[1])) {
     std::cerr << "frame_check: cannot read " << argv[1] << " as a binary PPM\n";
     return 2;
   }
-  if (argc > 2 && std::strcmp(argv[2], "--scaled") == 0) return CheckScaled(image);
-  if (argc > 3 && std::strcmp(argv[2], "--cut") == 0) return CheckCut(image, std::max(std::atoi(argv[3]), 96));
+  if (scaled) return CheckScaled(image);
+  for (int i = 2; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--cut") == 0) return CheckCut(image, std::max(std::atoi(argv[i + 1]), 96));
 
   // The time axis: a run of exactly 671 pixels of one warm colour, the lowest of
   // the three such lines (the other two may be crossed by the graph).
@@ -200,7 +214,7 @@ int main(int argc, char** argv) {
   Check check(image, ox, oy);
   const Rgb c = check.Colour();
   std::cout << "origin " << ox << " " << oy << " colour " << c.r << "," << c.g << "," << c.b << "\n";
-  check.Expect(Warm(c), "fore colour is warm with R = 255");
+  check.Expect(Warm(c), coarse ? "fore colour is warm, R near 255" : "fore colour is warm with R = 255");
 
   // The lines at 10 and 17 customers: the axis colour, crossed only by the graph.
   for (const int y : {191, 121}) {

@@ -36,12 +36,14 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a display number it picks itself (-displayfd: no clash with any
-# other server or test running at the same time) and exports DISPLAY.
+# Starts Xvfb at a size (and a depth, 24 unless given; any further arguments go
+# to Xvfb, such as more screens) on a display number it picks itself (-displayfd:
+# no clash with any other server or test running at the same time) and exports
+# DISPLAY.
 start_xvfb() {
-  local size=$1 fifo="$E2E_TMP/displayfd" n=""
+  local size=$1 depth=${2:-24} fifo="$E2E_TMP/displayfd" n=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" "${@:3}" -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
   E2E_XVFB=$!
   read -r -t 20 n <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$n"

@@ -32,12 +32,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: x_window map WIDTHxHEIGHT | x_window close ID | x_window focus -\n");
     return 2;
   }
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c) != 0) {
     std::fprintf(stderr, "x_window: cannot open the display\n");
     return 1;
   }
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  // The screen DISPLAY names (:N.1 is the second).
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && screens.rem > 1; ++i) xcb_screen_next(&screens);
+  xcb_screen_t* screen = screens.data;
 
   if (std::strcmp(argv[1], "focus") == 0) {
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);

@@ -1,13 +1,17 @@
 // The X saver: its window, monitors, presenter and event wait joined to the show.
 #include "platform/x11/X11Saver.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
@@ -46,7 +50,7 @@ class XcbSaver final : public Host, private EventSink {
   // Module mode: draws into a window another program made.
   void OpenForeign(xcb_window_t window) {
     const XWindow::Size size = window_.OpenForeign(window);
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Depth());
+    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
     // The desktop's scale, from the root window: together with our selection on
     // the window itself when the daemon's window is the root.
     scale_.Watch(window == window_.Root() ? XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
@@ -63,7 +67,7 @@ class XcbSaver final : public Host, private EventSink {
     plainMode_ = true;
     const XWindow::Size size = window_.OpenForeign(id);
     plain_.WatchKeys();
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Depth());
+    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
     FitForeign(size.width, size.height);
   }
 
@@ -72,7 +76,7 @@ class XcbSaver final : public Host, private EventSink {
     window_.OpenFullScreen();
     monitors_.Watch();
     scale_.Watch(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Depth());
+    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
     rootWidth_ = window_.ScreenWidth();
     rootHeight_ = window_.ScreenHeight();
     Relayout();
@@ -104,8 +108,11 @@ class XcbSaver final : public Host, private EventSink {
 
   void WaitEvents(std::int64_t deadlineNs) override { wait_.Until(deadlineNs, clock_, *this); }
 
+  // The end sends what is queued (the unmap) only if the connection takes it at
+  // once, and waits for no answer: a stalled server delays nothing, and the
+  // server takes the window away with the connection anyway.
   [[noreturn]] void EndProgram() override {
-    xcb_flush(c_);
+    if (HasRoom(c_)) xcb_flush(c_);
     std::fflush(nullptr);
     std::_Exit(0);
   }
@@ -121,12 +128,16 @@ class XcbSaver final : public Host, private EventSink {
     window_.Cover(rootWidth_, rootHeight_);
     std::vector<Display> monitors = monitors_.Query(rootWidth_, rootHeight_);
     for (Display& d : monitors) d.Dpi = scale_.Dpi();
-    if (monitors == displays_) return;
+    if (monitors == displays_) {
+      if (HasRoom(c_)) xcb_flush(c_);
+      return;
+    }
     displays_ = monitors;
     const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
     presenter_.SetDisplayPlace(scene.X, scene.Y);
     // Black everywhere at once; the scene comes back whole right after.
     window_.ClearAll();
+    if (HasRoom(c_)) xcb_flush(c_);
     if (form_ != nullptr) form_->DisplaysChanged();
   }
 
@@ -161,6 +172,8 @@ class XcbSaver final : public Host, private EventSink {
   // --- EventSink ---
   // Every signal asked for stops the show, as a key would.
   void Signalled() override { Stop(); }
+  bool Backlog() override { return presenter_.Backlog(); }
+  void Writable() override { presenter_.Drain(); }
 
   bool Dispatch(EventSource source) override {
     bool any = false;
@@ -227,6 +240,7 @@ class XcbSaver final : public Host, private EventSink {
           if (plainMode_) plain_.MappingChanged(*reinterpret_cast<const xcb_mapping_notify_event_t*>(raw));
           break;
         default:
+          if (presenter_.Completed(*raw)) break;
           if (scale_.IsChange(*raw)) rescale = true;
           if (monitors_.IsChange(type)) relayout = !module;
           break;
@@ -268,6 +282,28 @@ class XcbSaver final : public Host, private EventSink {
   std::vector<Display> displays_;
 };
 
+// Why a connection could not be made, in a user's words. The descriptor limit
+// is asked again by trying for one, since XCB keeps only that it failed.
+std::string ConnectFailure(const char* name, int error, int errorNumber) {
+  const std::string what = std::string("cannot open the X display '") + name + "'";
+  switch (error) {
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+      return what + ": out of memory";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+      return what + ": not a display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+      return what + ": the display has no such screen";
+    default:
+      break;
+  }
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int probeError = errno;
+  if (probe >= 0) ::close(probe);
+  if (errorNumber == EMFILE || errorNumber == ENFILE || (probe < 0 && (probeError == EMFILE || probeError == ENFILE)))
+    return what + ": too many open files";
+  return what;
+}
+
 }  // namespace
 
 int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
@@ -278,8 +314,11 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') throw StartFailure("no X display: DISPLAY is not set");
     int screenNumber = 0;
+    errno = 0;
     xcb_connection_t* c = xcb_connect(name, &screenNumber);
-    if (xcb_connection_has_error(c) != 0) throw StartFailure(std::string("cannot open the X display '") + name + "'");
+    const int errorNumber = errno;
+    if (const int error = xcb_connection_has_error(c); error != 0)
+      throw StartFailure(ConnectFailure(name, error, errorNumber));
 
     XcbSaver saver(c, screenNumber, clock, options.sharedMemory, wait);
     SingleInstance windowInstance;  // held until the show ends the process
@@ -316,6 +355,10 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     return 0;
   } catch (const StartFailure& failure) {
     std::fprintf(stderr, "queuesaver: %s\n", failure.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Whatever is mapped goes with the process and its connection.
+    std::fprintf(stderr, "queuesaver: out of memory\n");
     return 1;
   }
 }

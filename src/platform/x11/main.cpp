@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,36 @@
 
 namespace {
 
+// Whether this many more descriptors can be opened: the saver keeps its X
+// connection and its signal descriptor, and the typeface's files are opened
+// while it starts. Without them the failures would be told as something else
+// (no typeface, no display).
+bool DescriptorsLeft(int wanted) {
+  std::vector<int> opened;
+  bool enough = true;
+  for (int i = 0; i < wanted && enough; ++i) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) opened.push_back(fd);
+    enough = fd >= 0 || (errno != EMFILE && errno != ENFILE);
+  }
+  for (const int fd : opened) ::close(fd);
+  return enough;
+}
+
 int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
+  if (!DescriptorsLeft(2)) {
+    std::fprintf(stderr, "queuesaver: too many open files: no descriptor left for the display and the typeface\n");
+    return 1;
+  }
   try {
     qs::FreeTypeGlyphs glyphs;
     qs::SaverOptions options;
     options.glyphs = &glyphs;
     if (wayland != nullptr) return qs::RunWaylandSaver(wayland, options);
     return qs::RunX11Saver(target, options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "queuesaver: out of memory\n");
+    return 1;
   } catch (const std::exception& failure) {
     // Whatever is mapped goes with the process and its connection.
     std::fprintf(stderr, "queuesaver: %s\n", failure.what());
