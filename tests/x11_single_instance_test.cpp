@@ -241,6 +241,13 @@ TEST(SaverTarget, ModuleSwitchesNameTheWindow) {
       {{"-window-id", "12x"}, false, Kind::FullScreen, 0},
       {{"-window-id", "0x100000000"}, false, Kind::FullScreen, 0},  // beyond 32 bits
       {{"-window-id", " 12"}, false, Kind::FullScreen, 0},
+      // The saver's own plain window; the last switch counts.
+      {{"-window"}, true, Kind::Plain, 0},
+      {{"--window"}, true, Kind::Plain, 0},
+      {{"-root", "-window"}, true, Kind::Plain, 0},
+      {{"-window", "-window-id", "7"}, true, Kind::Window, 7},
+      {{"-windows"}, true, Kind::FullScreen, 0},
+      {{"-window="}, true, Kind::FullScreen, 0},
   };
   for (const Case& c : cases) {
     std::string joined;

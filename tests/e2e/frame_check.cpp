@@ -2,7 +2,7 @@
 // and checks its
 // static frame.
 //
-//   frame_check shot.ppm [--cyan | --scaled] [--coarse]
+//   frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]
 //
 // The scene's origin is random, so it is found by its time axis: the one row run
 // of exactly 671 pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254,
@@ -12,13 +12,15 @@
 // 292..298), the cell edges x 582 (y 0..30 and 60..90), all in the axis's colour;
 // text in the parameter line and the slot numbers; and with --cyan, graph pixels
 // in (0, 255, 255). With --scaled the scene is drawn smaller than 1:1 (a small
-// window) and only its extent is checked. With --coarse the screen keeps fewer
-// bits a channel than 8 (a 16-bit or 8-bit display): the warm range is widened by
-// one step of 5 bits, since the screen shows the fore colour rounded to its
-// bits; every other check is unchanged. Prints what it found; exits 0 when
+// window) and only its extent is checked; with --cut DPI it is drawn at that
+// scale on a screen too small for it, and its frame's lines are checked. With
+// --coarse the screen keeps fewer bits a channel than 8 (a 16-bit or 8-bit
+// display): the warm range is widened by one step of 5 bits, since the screen
+// shows the fore colour rounded to its bits; every other check is unchanged. Prints what it found; exits 0 when
 // everything holds.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -131,9 +133,46 @@ int CheckScaled(const Image& image) {
   return ok ? 0 : 1;
 }
 
+// The scene on a screen smaller than its place, drawn at the screen's own scale
+// (dpi / 96 device pixels per logical pixel) and cut off at its edges: the three
+// long lines of the graph's frame (levels 0, 10 and 17, scene y 291, 191 and 121)
+// are found as the rows with at least 560 logical pixels of warm colour (at least
+// 610 of the time axis's 671 are on a 640-pixel screen; the graph's cyan may
+// cross the other two lines), and they lie 70 and 100 logical pixels apart, so
+// the scene is not made smaller to fit; the time axis, 700 logical pixels from a
+// negative origin at most 60 from the screen's left, runs to its right edge. The
+// dpi is a whole multiple of 96; the screen is 640 logical pixels wide.
+int CheckCut(const Image& image, int dpi) {
+  const int scale = dpi / 96;
+  const int minimum = 560 * scale;
+  std::vector<int> rows;
+  for (int y = 0; y < image.Height(); ++y) {
+    int warm = 0;
+    for (int x = 0; x < image.Width(); ++x) warm += Warm(image.At(x, y));
+    if (warm >= minimum) rows.push_back(y);
+  }
+  std::cout << "rows with " << minimum << " warm pixels or more:";
+  for (const int y : rows) std::cout << " " << y;
+  std::cout << "\n";
+  // A line at a scale above 1 is several rows thick: its rows count as one.
+  std::vector<int> lines;
+  for (const int y : rows) {
+    if (lines.empty() || y > lines.back() + 1)
+      lines.push_back(y);
+    else
+      lines.back() = y;
+  }
+  const bool ok = lines.size() == 3 && lines[2] - lines[1] == 100 * scale && lines[1] - lines[0] == 70 * scale &&
+                  Warm(image.At(image.Width() - 1, lines[2]));
+  std::cout << (ok ? "ok   " : "FAIL ")
+            << "the frame's three lines at the screen's scale, 70 and 100 logical pixels apart, the time axis to the "
+               "right edge\n";
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled] [--coarse]\n";
+    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]\n";
     return 2;
   }
   bool wantCyan = false, scaled = false;
@@ -148,6 +187,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (scaled) return CheckScaled(image);
+  for (int i = 2; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--cut") == 0) return CheckCut(image, std::max(std::atoi(argv[i + 1]), 96));
 
   // The time axis: a run of exactly 671 pixels of one warm colour, the lowest of
   // the three such lines (the other two may be crossed by the graph).

@@ -16,6 +16,7 @@
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
 #include "platform/x11/Monitors.h"
+#include "platform/x11/PlainWindow.h"
 #include "platform/x11/SingleInstance.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/Xcb.h"
@@ -28,6 +29,10 @@ namespace qs {
 
 namespace {
 
+// The plain window's first size in logical pixels: the scene with a margin.
+constexpr int kPlainWidth = 800;
+constexpr int kPlainHeight = 400;
+
 class XcbSaver final : public Host, private EventSink {
  public:
   XcbSaver(xcb_connection_t* c, int screenNumber, Clock& clock, SharedMemory policy, EventWait& wait)
@@ -35,6 +40,7 @@ class XcbSaver final : public Host, private EventSink {
         clock_(clock),
         wait_(wait),
         window_(c, screenNumber),
+        plain_(c, screenNumber),
         monitors_(c, window_.Root()),
         scale_(c, window_.Root()),
         presenter_(c, policy) {
@@ -48,6 +54,20 @@ class XcbSaver final : public Host, private EventSink {
     // The desktop's scale, from the root window: together with our selection on
     // the window itself when the daemon's window is the root.
     scale_.Watch(window == window_.Root() ? XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
+    FitForeign(size.width, size.height);
+  }
+
+  // The saver's own window (-window): made here, then drawn into as a daemon's
+  // window is; only q, Escape and its close button end the show.
+  void OpenPlain() {
+    scale_.Watch(0);
+    const int dpi = scale_.Dpi();
+    const xcb_window_t id =
+        plain_.Create(kPlainWidth * dpi / FrameBuffer::kBaseDpi, kPlainHeight * dpi / FrameBuffer::kBaseDpi);
+    plainMode_ = true;
+    const XWindow::Size size = window_.OpenForeign(id);
+    plain_.WatchKeys();
+    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
     FitForeign(size.width, size.height);
   }
 
@@ -71,7 +91,12 @@ class XcbSaver final : public Host, private EventSink {
   bool GetScreenSaveActive() override { return screenSaveActive_; }
   void SetScreenSaveActive(bool active) override { screenSaveActive_ = active; }
   void ShowCursor(bool visible) override { window_.ShowCursor(visible); }
-  void ShowWindow(bool visible) override { window_.Show(visible); }
+  void ShowWindow(bool visible) override {
+    if (plainMode_)
+      plain_.Show(visible);
+    else
+      window_.Show(visible);
+  }
   std::vector<Display> Displays() override { return displays_; }
   void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) override {
     presenter_.Resize(deviceWidth, deviceHeight, dpi);
@@ -118,7 +143,8 @@ class XcbSaver final : public Host, private EventSink {
 
   // Module mode: the window is the scene's one display.
   void FitForeign(int width, int height) {
-    const std::vector<Display> displays = {Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true}};
+    const std::vector<Display> displays = {
+        Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true, true}};
     if (displays == displays_) return;
     displays_ = displays;
     foreignWidth_ = displays_[0].Width;
@@ -167,7 +193,11 @@ class XcbSaver final : public Host, private EventSink {
         case 0:  // an error: a request on a window that just went; nothing to do
           break;
         case XCB_KEY_PRESS:
-          if (!module && form_ != nullptr) form_->Form_KeyDown();
+          if (plainMode_) {
+            if (plain_.IsEndKey(*reinterpret_cast<const xcb_key_press_event_t*>(raw))) Stop();
+          } else if (!module && form_ != nullptr) {
+            form_->Form_KeyDown();
+          }
           break;
         case XCB_BUTTON_PRESS:
           if (!module && form_ != nullptr) form_->Form_Click();
@@ -201,8 +231,13 @@ class XcbSaver final : public Host, private EventSink {
             Stop();
           }
           break;
-        case XCB_CLIENT_MESSAGE:
-          if (window_.IsCloseRequest(*reinterpret_cast<const xcb_client_message_event_t*>(raw))) Stop();
+        case XCB_CLIENT_MESSAGE: {
+          const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(raw);
+          if (window_.IsCloseRequest(*message) || (plainMode_ && plain_.IsCloseRequest(*message))) Stop();
+          break;
+        }
+        case XCB_MAPPING_NOTIFY:
+          if (plainMode_) plain_.MappingChanged(*reinterpret_cast<const xcb_mapping_notify_event_t*>(raw));
           break;
         default:
           if (presenter_.Completed(*raw)) break;
@@ -232,6 +267,8 @@ class XcbSaver final : public Host, private EventSink {
   Clock& clock_;
   EventWait& wait_;
   XWindow window_;
+  PlainWindow plain_;
+  bool plainMode_ = false;  // the window is the saver's own plain window
   Monitors monitors_;
   DesktopScale scale_;
   Presenter presenter_;
@@ -287,6 +324,8 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     SingleInstance windowInstance;  // held until the show ends the process
     if (target.kind == SaverTarget::Kind::FullScreen) {
       saver.OpenFullScreen();
+    } else if (target.kind == SaverTarget::Kind::Plain) {
+      saver.OpenPlain();
     } else {
       xcb_window_t window = target.id;
       if (target.kind == SaverTarget::Kind::Root) {

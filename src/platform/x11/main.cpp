@@ -10,9 +10,11 @@
 // process becomes queuesaver-settings (exec, same process, same arguments),
 // which goes on holding the single-instance claim. Inside the saver's branch
 // the daemon's switches (-root, -window-id) choose module mode, which keeps one
-// instance per window instead of one per display. Full screen, the saver runs
-// natively on Wayland when WAYLAND_DISPLAY names a compositor that answers, and
-// on X otherwise; the claim is then the compositor's.
+// instance per window instead of one per display, and -window an ordinary X
+// window of its own, which claims nothing: any number of them may run. Full
+// screen, the saver runs natively on Wayland when WAYLAND_DISPLAY names a
+// compositor that answers, and on X otherwise; the claim is then the
+// compositor's.
 #include <fcntl.h>
 #include <unistd.h>
 
