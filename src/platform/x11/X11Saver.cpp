@@ -21,7 +21,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/x11/SingleInstance.h"
+#include "platform/posix/SingleInstance.h"
 #include "queue/Uniform.h"
 #include "saver/Host.h"
 #include "surface/Surface.h"

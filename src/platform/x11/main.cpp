@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
-#include "platform/x11/Launch.h"
-#include "platform/x11/SingleInstance.h"
+#include "platform/posix/Launch.h"
+#include "platform/posix/SingleInstance.h"
 #include "platform/x11/X11Saver.h"
 #include "startup/Dispatch.h"
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   }
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
-    if (instance.Acquire(qs::InstanceName(::getuid(), qs::CurrentDisplayName())) ==
+    if (instance.Acquire(qs::InstanceName(::getuid(), qs::CurrentServerKey())) ==
         qs::SingleInstance::Claim::HeldElsewhere)
       return 0;
   }
