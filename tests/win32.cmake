@@ -56,7 +56,8 @@ add_executable(monitors ${CMAKE_CURRENT_LIST_DIR}/win32/monitors.cpp)
 # The saver built for the tests and the benchmark: it reports each episode and
 # takes a seed (the product does neither).
 # It can also be held at a chosen event and check its frame (see e2e/SceneHold.h).
-add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp)
+add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e/ProbeArgs.cpp)
 target_include_directories(saverprobe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
 target_link_libraries(saverprobe PRIVATE qs_win32 qs_win32_resources qs_reference)
 foreach(helper wininfo ssactive scenecheck monitors saverprobe)

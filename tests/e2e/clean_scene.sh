@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
 # A clean scene on the real display: the Linux saver, full screen on a 1920 x 1080
-# Xvfb, runs a seeded show for about a minute of real time (walks, completions
-# at both servers with a queue standing) and is held after an event that leaves
-# a queue. Then
+# Xvfb, runs a seeded show for about a minute of the show's time (walks,
+# completions at both servers with a queue standing) and is held after an event
+# that leaves a queue. At speed 1 that minute is real time, and the hold must not
+# come before the show's schedule puts the event; at a higher speed the show's
+# clock runs that many times as fast and the same scene is reached sooner. Then
 # - its own check, against the scene drawn afresh from the show's state with the
 #   same glyphs, finds no stray ink anywhere (below or beside the walk lane, in
 #   the queue slots, the server cells, the exit lanes, between the fields) and
 #   nothing missing but the asterisk's row under server 1's cell;
 # - the screen shows exactly its frame buffer, pixel for pixel;
 # - an end signal still ends it through its end sequence, status 0.
-#   clean_scene.sh <x11_probe>
+#   clean_scene.sh <x11_probe> [speed]
 probe=$1
+speed=${2:-1}
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/held_scene.sh"
 
 seed=20240611
 event=208   # a completion at server 1 that leaves a queue of 14 (16 in the system), 49 s into the show
 start_xvfb 1920x1080
-"$probe" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+"$probe" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" --speed "$speed" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
 pid=$!
 for _ in $(seq 1800); do
   grep -qx held "$E2E_TMP/out" && break

@@ -25,10 +25,9 @@ for c in "${cases[@]}"; do
       id=$(wait_window '^Form1$')
       ;;
     *)
-      "$XW" map 640x360 >"$E2E_TMP/id" &
-      helper=$!
-      for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-      id=$(cat "$E2E_TMP/id")
+      plain_window "$XW" 640x360
+      helper=$HELPER
+      id=$WIN
       if [ "$mode" = -window-id ]; then
         "$QS" -window-id "$id" &
       else

@@ -33,17 +33,22 @@
 namespace qs::win32 {
 
 // The show's clock: the steady clock, less the time the host held it (display
-// changes). A fixed seed makes a run repeatable (the test and benchmark build).
+// changes). A fixed seed makes a run repeatable, and a speed above 1 runs the
+// clock that many times as fast from its start, so a run reaches a given event
+// sooner (the test and benchmark build).
 class ShowClock final : public Clock {
  public:
-  explicit ShowClock(std::optional<std::uint64_t> seed = std::nullopt) : seed_(seed) {}
-  std::int64_t NowNs() override { return steady_.NowNs() - held_; }
+  explicit ShowClock(std::optional<std::uint64_t> seed = std::nullopt, int speed = 1)
+      : seed_(seed), speed_(speed), start_(steady_.NowNs()) {}
+  std::int64_t NowNs() override { return start_ + (steady_.NowNs() - start_) * speed_ - held_; }
   std::uint64_t Seed() override { return seed_ ? *seed_ : steady_.Seed(); }
   void Hold(std::int64_t ns) { held_ += ns; }
 
  private:
   SteadyClock steady_;
   std::optional<std::uint64_t> seed_;
+  std::int64_t speed_;
+  std::int64_t start_;
   std::int64_t held_ = 0;
 };
 
@@ -114,7 +119,7 @@ class SaverWindow final : public Host {
   bool layoutPending_ = false;  // the displays changed: lay the windows out again
   bool inLayout_ = false;
   bool sessionNotices_ = false;  // registered for session changes
-  std::vector<Cover> covers_;   // the primary monitor's first
+  std::vector<Cover> covers_;    // the primary monitor's first
   Dib dib_;
   FrameBuffer buffer_;
   GdiGlyphs glyphs_;
