@@ -13,50 +13,30 @@
 //   owns those.
 //
 // Either way a present is one put of the frame buffer's dirty rectangle (MIT-SHM
-// where it is cheaper: areas of 16 K pixels or more), an expose repaints from the buffer, and the
-// event wait is ppoll on the X connection with the show's deadline, one thread.
+// where it is cheaper: areas of 16 K pixels or more), an expose repaints from the
+// buffer, and the event wait is ppoll on the X connection with the show's
+// deadline, one thread.
 // SIGTERM, SIGINT and SIGHUP, a close request (WM_DELETE_WINDOW) and the window's
 // destruction stop the show as a key does, so it ends through its own end
 // sequence with status 0. A lost X connection ends the process with one line on
 // stderr and status 1.
+//
+// The saver is composed of rooms of its own: XWindow (Window.h) the window,
+// Monitors (Monitors.h) the monitor list, Presenter (Presenter.h) the buffer and
+// its puts, EventWait (EventWait.h) the wait and the signals, and the target
+// parsing (Target.h). This file's saver joins them to the show as its Host.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "platform/x11/Presenter.h"
+#include "platform/x11/Target.h"
 #include "saver/Clock.h"
 #include "saver/Form1.h"
 #include "surface/Glyphs.h"
 #include "surface/Surface.h"
 
 namespace qs {
-
-// Where the saver draws.
-struct SaverTarget {
-  enum class Kind {
-    FullScreen,  // its own windows over every monitor
-    Root,        // the window named by XSCREENSAVER_WINDOW, else the root window
-    Window,      // the window Id
-  };
-  Kind kind = Kind::FullScreen;
-  std::uint32_t id = 0;
-};
-
-// An X window id: decimal or 0x-hex, nonzero, 32 bits, nothing else around it.
-std::optional<std::uint32_t> ParseWindowId(std::string_view text);
-
-// The target named by the program's arguments: -root / --root, or -window-id ID /
-// --window-id ID (also --window-id=ID); any other argument is not looked at.
-// False, with a one-line message, when an id is missing or unusable.
-bool ParseSaverTarget(const std::vector<std::string>& args, SaverTarget& target, std::string& error);
-
-// Whether large presents go through a shared-memory segment. The program always
-// uses WhereCheaper; the benchmark compares it with Never.
-enum class SharedMemory { WhereCheaper, Never };
 
 struct SaverOptions {
   GlyphSource* glyphs = nullptr;     // the typeface's renderer; required

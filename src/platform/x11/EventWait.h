@@ -1,0 +1,54 @@
+// EventWait: the X host's one blocking call. It sleeps in ppoll on the X
+// connection and on a signalfd until the show's deadline, and hands whatever
+// arrived to its sink: X events as a batch, the end signals (SIGTERM, SIGINT,
+// SIGHUP) as one call. Nothing spins and no work runs in a signal handler.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+
+#include "saver/Clock.h"
+
+namespace qs {
+
+// Where a batch of X events is read from: only those XCB has already read (they
+// came in with a reply), or the socket as well.
+enum class EventSource { Queued, Socket };
+
+// What the wait hands its events to.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // Runs the handlers of every pending event from the source; true when there was any.
+  virtual bool Dispatch(EventSource source) = 0;
+  // One or more end signals arrived.
+  virtual void Signalled() = 0;
+};
+
+class EventWait {
+ public:
+  // Holds the end signals from now on, to be read from a descriptor, and ignores
+  // SIGPIPE, so that a write to a connection the server closed does not kill the
+  // process before it can say so. Throws StartFailure when it cannot.
+  EventWait();
+  ~EventWait();
+  EventWait(const EventWait&) = delete;
+  EventWait& operator=(const EventWait&) = delete;
+
+  // The connection whose events the wait dispatches.
+  void Watch(xcb_connection_t* c) { c_ = c; }
+
+  // Dispatches what is pending, then waits for more until deadlineNs on the
+  // clock; returns after the first batch that held anything, or at the deadline.
+  void Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink);
+
+ private:
+  // Reads every pending signal; true when there was any.
+  bool TakeSignals();
+
+  xcb_connection_t* c_ = nullptr;
+  int signals_ = -1;
+};
+
+}  // namespace qs

@@ -1,0 +1,71 @@
+// XWindow: the window the saver draws in.
+//
+// - Full screen (/s): one black override-redirect window over the whole screen,
+//   so every monitor is covered, titled "Form1", with a blank cursor, taking the
+//   keyboard focus when it is shown.
+// - Module mode (-root, -window-id): a window another program made (a
+//   screen-saver daemon's). Nothing is created, moved, raised or grabbed there,
+//   the cursor is left alone and input is not read: the daemon owns those. Only
+//   its exposes, size and end are watched.
+// Either way the window's visual must take the frame buffer's pixels as they
+// lie: 24-bit true colour in 32-bit pixels, in the host's byte order.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+
+namespace qs {
+
+class XWindow {
+ public:
+  // The screen of that number on the connection; throws StartFailure when there
+  // is none.
+  XWindow(xcb_connection_t* c, int screenNumber);
+
+  // Module mode: takes the foreign window, watches it and returns its size.
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  Size OpenForeign(xcb_window_t window);
+  // Full screen: creates the window over the screen as it is now, unmapped.
+  void OpenFullScreen();
+
+  // Full screen: moves and sizes the window to cover a screen of this size.
+  void Cover(int width, int height);
+  // Paints the whole window in its background, black.
+  void ClearAll();
+  // Full screen: maps and raises the window and gives it the focus, or unmaps it.
+  void Show(bool visible);
+  // Full screen: the cursor over the window, blank or the parent's.
+  void ShowCursor(bool visible);
+  // Whether a client message asks the window to close (WM_DELETE_WINDOW).
+  [[nodiscard]] bool IsCloseRequest(const xcb_client_message_event_t& message) const;
+
+  [[nodiscard]] bool Module() const { return module_; }
+  [[nodiscard]] xcb_window_t Id() const { return window_; }
+  [[nodiscard]] xcb_gcontext_t Gc() const { return gc_; }
+  [[nodiscard]] std::uint8_t Depth() const { return depth_; }
+  [[nodiscard]] xcb_window_t Root() const { return screen_->root; }
+  [[nodiscard]] int ScreenWidth() const { return screen_->width_in_pixels; }
+  [[nodiscard]] int ScreenHeight() const { return screen_->height_in_pixels; }
+
+ private:
+  // Fails the start unless the visual takes 0x00RRGGBB in 32-bit pixels.
+  void SetVisual(xcb_visualid_t visual, std::uint8_t depth);
+  void MakeGc();
+  void MakeBlankCursor();
+
+  xcb_connection_t* c_;
+  xcb_screen_t* screen_ = nullptr;
+  bool module_ = false;
+  xcb_window_t window_ = 0;
+  xcb_gcontext_t gc_ = 0;
+  std::uint8_t depth_ = 24;
+  xcb_cursor_t blankCursor_ = XCB_CURSOR_NONE;
+  xcb_atom_t protocols_ = 0;
+  xcb_atom_t deleteWindow_ = 0;
+};
+
+}  // namespace qs

@@ -1,0 +1,41 @@
+// What every part of the X host shares: replies that free themselves, the
+// failure that ends a start with one line, and window ids in the form xprop
+// prints them.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace qs {
+
+// A start that cannot go on; its text is the one line the program prints.
+struct StartFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// An XCB reply, freed when it goes out of scope.
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T>
+Reply<T> Take(T* reply) {
+  return Reply<T>(reply, &std::free);
+}
+
+inline std::string Hex(std::uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", id);
+  return text;
+}
+
+// Fails the start with the given text when the server refused a checked request.
+inline void CheckRequest(xcb_connection_t* c, xcb_void_cookie_t cookie, const std::string& what) {
+  if (auto error = Take(xcb_request_check(c, cookie))) throw StartFailure(what);
+}
+
+}  // namespace qs
