@@ -3,7 +3,8 @@
 # on one name of a server that also takes TCP connections, a second one on any
 # other name of it (:N, :N.0, unix:N, localhost:N, 127.0.0.1:N, the host's name)
 # ends at once and silently, whichever name came first. Module mode keeps its
-# claim per window: a module on a window of that server runs beside it.
+# claim per window: a module on a window of that server runs beside it, and a
+# second module on that window by another name of the server ends at once.
 #
 # The test runs in a network namespace of its own, where only the loopback is
 # up (the host's name is given its addresses there), so the server's TCP port is
@@ -24,7 +25,10 @@ host=$(hostname)
 for address in $(getent ahostsv4 "$host" | awk '{print $1}' | sort -u); do
   ip -4 addr show dev lo | grep -q "inet $address/" || ip addr add "$address/32" dev lo
 done
-start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 1280x720x24 -listen tcp
+# -noreset: the server stays as it is between the savers (once, after its last
+# client had gone and it had reset, the next client's request, xdotool's, got
+# no answer).
+start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 1280x720x24 -listen tcp -noreset
 E2E_XVFB=$X_SERVER_PID
 n=${DISPLAY#:}
 names=(":$n" ":$n.0" "unix:$n" "localhost:$n" "127.0.0.1:$n" "$host:$n")
@@ -51,6 +55,11 @@ for first in ":$n" "localhost:$n" "$host:$n"; do
     module=$!
     sleep 1
     kill -0 $module 2>/dev/null || fail "a module on $WIN through $first was kept out by the saver's claim"
+    for name in ":$n" "127.0.0.1:$n" "$host:$n"; do
+      DISPLAY=$name "$QS" -window-id "$WIN" >"$E2E_TMP/out" 2>&1 &
+      expect_exit0 $! 2 "a second module on $WIN through $name did not end at once with status 0"
+      [ ! -s "$E2E_TMP/out" ] || fail "a second module on $WIN through $name was not silent: $(cat "$E2E_TMP/out")"
+    done
     request_end $module TERM
     [ "$EXIT_STATUS" = 0 ] || fail "the module ended with status $EXIT_STATUS"
     kill "$HELPER"

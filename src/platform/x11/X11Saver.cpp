@@ -236,7 +236,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
         }
       }
       // One module per window: a daemon runs one per monitor, each in its own.
-      if (windowInstance.Acquire(InstanceName(::getuid(), DisplayKey(name) + "-window-" + Hex(window))) ==
+      if (windowInstance.Acquire(InstanceName(::getuid(), ServerKey(name) + "-window-" + Hex(window))) ==
           SingleInstance::Claim::HeldElsewhere)
         return 0;
       saver.OpenForeign(window);
