@@ -78,9 +78,9 @@ foreach(name ${QS_SCR_TESTS})
     TIMEOUT 180)
 endforeach()
 
-# A minute of the show at 1920 x 1080, held at a chosen event and checked for a
-# clean scene: each run on a display and a Wine prefix of its own, so it needs
-# neither the shared display nor its lock.
+# A minute of the show at 1920 x 1080, its clock at 16 times real speed, held at
+# a chosen event and checked for a clean scene: each run on a display and a Wine
+# prefix of its own, so it needs neither the shared display nor its lock.
 foreach(dpi 96 144)
   add_test(NAME win32_scr_clean_scene_${dpi}
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/clean-scene-test.sh ${CMAKE_BINARY_DIR} ${dpi})

@@ -18,7 +18,8 @@ speed=${2:-1}
 . "$(dirname "$0")/held_scene.sh"
 
 seed=20240611
-event=208   # a completion at server 1 that leaves a queue of 14 (16 in the system), 49 s into the show
+event=208     # a completion at server 1 that leaves a queue of 14 (16 in the system)
+scheduled=49  # seconds into the show, by its schedule
 start_xvfb 1920x1080
 "$probe" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" --speed "$speed" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
 pid=$!
@@ -33,9 +34,10 @@ cat "$E2E_TMP/out"
 # The run was one that leaves traces when the drawing is wrong, and the screen
 # is the frame buffer (the buffer covers the only monitor).
 check_held_scene "$E2E_TMP/out" "$event"
+check_kept_schedule "$scheduled" "$speed"
 [ -s "$E2E_TMP/frame.ppm" ] || fail "no frame written: $(cat "$E2E_TMP/err")"
 check_screen_is_frame "$E2E_TMP"
 
 request_end "$pid" TERM
 [ "$EXIT_STATUS" = 0 ] || fail "after SIGTERM during the hold the status is $EXIT_STATUS"
-echo "ok: after $(value seconds) s of the show, held at event $event: no stray ink, nothing missing, the screen is the buffer"
+echo "ok: after $(value seconds) s at $speed times real speed, held at event $event: no stray ink, nothing missing, the screen is the buffer"

@@ -7,6 +7,10 @@
 #                                  and nothing missing; value NAME then reads it
 #   check_screen_is_frame DIR      a screenshot (DIR/screen.ppm) equals the probe's
 #                                  frame buffer, written to DIR/frame.ppm, 1920 x 1080
+#   check_kept_schedule S SPEED    the hold came no sooner than the show's schedule
+#                                  puts its event, S seconds of show time after the
+#                                  start, on a clock running SPEED times real time:
+#                                  the show never runs ahead of its pace
 
 held_line=""
 value() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$held_line"; }
@@ -33,4 +37,10 @@ check_screen_is_frame() {
   done
   [ "$differ" = 0 ] || fail "the screen differs from the frame buffer in $differ pixels"
   echo "the screen shows the frame buffer exactly (try $try)"
+}
+
+check_kept_schedule() {
+  local scheduled=$1 speed=$2
+  awk -v s="$(value seconds)" -v k="$speed" -v t="$scheduled" 'BEGIN { exit !(s * k >= t) }' ||
+    fail "held after $(value seconds) s at $speed times real speed: ahead of the show's $scheduled s"
 }

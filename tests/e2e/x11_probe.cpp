@@ -26,6 +26,10 @@ class HoldingClock final : public qs::Clock {
  public:
   HoldingClock(std::uint64_t seed, int speed) : seed_(seed), speed_(speed), start_(steady_.NowNs()) {}
   std::int64_t NowNs() override { return start_ + (steady_.NowNs() - start_) * speed_ - back_; }
+  std::int64_t RealNsUntil(std::int64_t deadlineNs) override {
+    const std::int64_t left = deadlineNs - NowNs();
+    return left > 0 ? (left + speed_ - 1) / speed_ : left;
+  }
   std::uint64_t Seed() override { return seed_; }
   void Hold() { back_ = kYearNs; }
 

@@ -214,7 +214,7 @@ void SaverWindow::Present(const DeviceRect& area) {
 void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
   bool dispatched = DispatchPending();
   if (!dispatched) {
-    const std::int64_t remaining = deadlineNs - clock_.NowNs();
+    const std::int64_t remaining = clock_.RealNsUntil(deadlineNs);
     if (remaining > 0) {
       LARGE_INTEGER due{};
       due.QuadPart = -std::max<std::int64_t>((remaining + 99) / 100, 1);  // relative, in 100 ns

@@ -41,6 +41,10 @@ class ShowClock final : public Clock {
   explicit ShowClock(std::optional<std::uint64_t> seed = std::nullopt, int speed = 1)
       : seed_(seed), speed_(speed), start_(steady_.NowNs()) {}
   std::int64_t NowNs() override { return start_ + (steady_.NowNs() - start_) * speed_ - held_; }
+  std::int64_t RealNsUntil(std::int64_t deadlineNs) override {
+    const std::int64_t left = deadlineNs - NowNs();
+    return left > 0 ? (left + speed_ - 1) / speed_ : left;
+  }
   std::uint64_t Seed() override { return seed_ ? *seed_ : steady_.Seed(); }
   void Hold(std::int64_t ns) { held_ += ns; }
 

@@ -38,7 +38,7 @@ void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
   xcb_flush(c_);
   if (sink.Dispatch(EventSource::Queued)) return;
   for (;;) {
-    const std::int64_t left = deadlineNs - clock.NowNs();
+    const std::int64_t left = clock.RealNsUntil(deadlineNs);
     if (left <= 0) return;
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {signals_, POLLIN, 0}};
     const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
