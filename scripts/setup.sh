@@ -26,6 +26,8 @@ test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils ima
 build_packages+=(dpkg-dev file)
 # The real XScreenSaver daemon that runs the installed module, and xmllint for its XML.
 test_packages+=(xscreensaver libxml2-utils)
+# ip, for the test that gives its X server a network of its own (unshare is util-linux's).
+test_packages+=(iproute2)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
