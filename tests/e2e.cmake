@@ -7,11 +7,13 @@ add_executable(x11_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/x11_probe.cpp ${CMAKE_CUR
 target_include_directories(x11_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
 target_link_libraries(x11_probe PRIVATE qs_x11 qs_freetype qs_reference qs_warnings)
 
-# At real speed: of the clean-scene runs (the others are under Wine, at a faster
-# clock) this is the one whose minute is real time, and whose pace is checked.
-add_test(NAME e2e_clean_scene
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/clean_scene.sh $<TARGET_FILE:x11_probe> 1)
-set_tests_properties(e2e_clean_scene PROPERTIES TIMEOUT 240 LABELS e2e)
+# The clean scene after a minute of the show at a faster clock, and the show's
+# pace in the one run of the probes at real speed.
+foreach(mode clean pace)
+  add_test(NAME e2e_${mode}_scene
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/clean_scene.sh $<TARGET_FILE:x11_probe> ${mode})
+  set_tests_properties(e2e_${mode}_scene PROPERTIES TIMEOUT 240 LABELS e2e)
+endforeach()
 
 # Reads a screenshot and checks the saver's static frame on it.
 add_executable(frame_check ${CMAKE_CURRENT_LIST_DIR}/e2e/frame_check.cpp)
