@@ -18,12 +18,15 @@ start_x_server() {
   local dir=$1 n=""
   shift
   mkdir -p "$dir"
-  rm -f "$dir/display" "$dir/pid"
+  rm -f "$dir/pid"
+  # The file is there, empty, before the server starts: the loop below reads it
+  # at once, and the server's own redirection happens in its process, later.
+  : >"$dir/display"
   "$@" -displayfd 3 3>"$dir/display" </dev/null >"$dir/log" 2>&1 &
   X_SERVER_PID=$!
   echo "$X_SERVER_PID" >"$dir/pid"
   for _ in $(seq 200); do
-    n=$(head -n1 "$dir/display")
+    n=$(head -n1 "$dir/display" || true)
     [ -n "$n" ] && break
     kill -0 "$X_SERVER_PID" 2>/dev/null || break
     sleep 0.1
