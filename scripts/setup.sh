@@ -7,7 +7,8 @@
 #                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
-#                             xmllint)
+#                             xmllint, lintian, groff and man, MATE's screen
+#                             saver)
 set -euo pipefail
 
 want_tests=0
@@ -22,10 +23,16 @@ build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
   g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei)
-# The .deb: dpkg-shlibdeps finds its dependencies, and CPack runs file on what it packs.
-build_packages+=(dpkg-dev file)
+# The .deb: dpkg-shlibdeps finds its dependencies, and CPack runs file on what it packs;
+# objcopy (binutils) takes the .comment section out of the installed programs, gzip
+# compresses the manual pages.
+build_packages+=(dpkg-dev file binutils gzip)
 # The real XScreenSaver daemon that runs the installed module, and xmllint for its XML.
 test_packages+=(xscreensaver libxml2-utils)
+# The package's checks: lintian, the manual pages through groff and man, the desktop
+# entry's validator, and MATE's screen saver in a D-Bus session of its own (gsettings
+# sets its theme).
+test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver dbus-daemon libglib2.0-bin)
 # ip, for the test that gives its X server a network of its own (unshare is util-linux's).
 test_packages+=(iproute2)
 

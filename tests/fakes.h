@@ -38,7 +38,7 @@ class ScriptedUniform final : public UniformSource {
   std::size_t next_ = 0;
 };
 
-// The size of the scene's display, in logical pixels.
+// The size of the scene's display, in device pixels.
 struct ScreenSize {
   int Width = 0;
   int Height = 0;
@@ -61,8 +61,11 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   void ShowWindow(bool visible) override {
     if (surface) surface->SetVisible(visible);
   }
-  std::vector<Display> Displays() override {
-    return {Display{0, 0, screen_.Width, screen_.Height, FrameBuffer::kBaseDpi, true}};
+  std::vector<Display> Displays() override { return {Display{0, 0, screen_.Width, screen_.Height, dpi, true}}; }
+  // The recording surface's buffer takes the size the show asks for.
+  void SizeBuffer(int deviceWidth, int deviceHeight, int scale) override {
+    sizes.push_back({deviceWidth, deviceHeight, scale});
+    if (surface) surface->Buffer().Attach(deviceWidth, deviceHeight, scale);
   }
   void Present(const DeviceRect& area) override { presents.push_back({area, dispatches}); }
   void EndProgram() override { log.push_back("EndProgram"); }
@@ -92,6 +95,8 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   }
 
   [[nodiscard]] bool ScreenSave() const { return screenSave_; }
+  // A new size of the display, as a host finds it after a change.
+  void Resize(ScreenSize screen) { screen_ = screen; }
   // The first batch of events runs this input (a key press, say) and nothing else.
   void InputInFirstDispatch(std::function<void()> input) {
     onDispatch = [input = std::move(input)](int n) {
@@ -109,14 +114,18 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
     DeviceRect area;
     int afterDispatches;  // how many batches of events had been dispatched before it
   };
+  struct Size {
+    int width, height, dpi;
+  };
   struct Episode {
     std::int64_t scheduledNs;
     std::int64_t wallNs;
   };
 
   std::int64_t now = 1'000'000'000;
-  std::int64_t costPerWaitNs = 0;      // time that passes before each wait, as drawing would take
-  std::vector<Input> inputs;           // in time order
+  int dpi = FrameBuffer::kBaseDpi;      // the display's scale
+  std::int64_t costPerWaitNs = 0;       // time that passes before each wait, as drawing would take
+  std::vector<Input> inputs;            // in time order
   std::function<bool(int)> onDispatch;  // runs first in the n-th call; true ends the batch
   std::function<void(std::size_t)> onEpisodeEnd;
   std::vector<std::string> log;
@@ -124,6 +133,7 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   std::vector<std::size_t> waitMarks;  // surface calls made before each dispatch
   std::vector<Episode> episodes;
   std::vector<Presented> presents;
+  std::vector<Size> sizes;  // of the buffer, as the show asked for them
   int dispatches = 0;
   RecordingSurface* surface = nullptr;
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,34 @@ TEST(GlyphCache, KeptGlyphsGiveTheSameCoverageAsFreshOnes) {
         EXPECT_TRUE(again.Alpha == first.Alpha);
         EXPECT_GT(first.Width, 0);
       }
+}
+
+// The status line's numbers put each glyph at whatever sub-pixel position the
+// digits before it leave; the glyphs are kept at a few offsets of a quarter
+// pixel, so however many numbers the show prints, the kept glyphs stay within
+// the glyphs in use times those four offsets, and stop growing.
+TEST(GlyphCache, TheStatusLinesNumbersKeepABoundedSetOfGlyphs) {
+  FreeTypeGlyphs glyphs;
+  std::mt19937 random(18);
+  std::uniform_real_distribution<double> value(0.0, 2000.0);
+  std::set<char32_t> used;
+  const auto print = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      for (const char* label : {"time=", "E[L]=", "W=", "E[W]="}) {
+        const double v = value(random) / std::pow(10.0, static_cast<double>(i % 4));
+        const std::string run = label + TextOf(v);
+        for (char c : run) used.insert(static_cast<unsigned char>(c));
+        Coverage out;
+        glyphs.Render(run, 10, 96, out);
+        ASSERT_GT(out.Width, 0) << run;
+      }
+  };
+  print(500);
+  const std::size_t early = glyphs.KeptGlyphs();
+  EXPECT_LE(early, used.size() * 4);
+  print(5000);
+  EXPECT_LE(glyphs.KeptGlyphs(), used.size() * 4);
+  EXPECT_LE(glyphs.KeptGlyphs(), early + early / 10) << "the kept glyphs went on growing";
 }
 
 }  // namespace

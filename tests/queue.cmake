@@ -6,7 +6,7 @@ add_executable(queue_tests
   ${CMAKE_CURRENT_LIST_DIR}/queue_chain_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/queue_validation_test.cpp
 )
-target_link_libraries(queue_tests PRIVATE qs_core qs_chain qs_warnings GTest::gtest_main)
+target_link_libraries(queue_tests PRIVATE qs_core qs_chain qs_sim qs_warnings GTest::gtest_main)
 if(CMAKE_CROSSCOMPILING)
   # Under an emulator every process start costs seconds: run the suite as one test.
   add_test(NAME queue_tests COMMAND queue_tests)

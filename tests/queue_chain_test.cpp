@@ -1,10 +1,17 @@
 // The stationary solution of the queue's Markov chain: the chain's own balance, the
-// closed forms it must reduce to, and the figures derived from it.
+// closed forms it must reduce to, and the figures derived from it. Its transient
+// solution by uniformization: against the forward equations integrated step by step,
+// against the Poisson process it becomes when service all but stops, and against the
+// stationary solution after long enough; and its mixing time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "queuesim/MarkovChain.h"
+#include "queuesim/Transient.h"
 
 namespace qs {
 namespace {
@@ -90,6 +97,169 @@ TEST(MarkovChainTest, ThroughputAndLittle) {
   const MarkovChain light(0.01, 10, 10);
   EXPECT_LT(light.MeanL(), 0.0011);
   EXPECT_LT(light.Blocking(), 1e-40);
+}
+
+using Vector = std::array<double, MarkovChain::StateCount>;
+
+// dp/dt = p Q, Q written from the queue's description (not from the chain's matrix):
+// 0 -> 1a, 1b at lambda / 2 each; 1a -> 0 at mu1, 1b -> 0 at mu2; 1a, 1b -> 2 at
+// lambda; 2 -> 1b at mu1 (server 1's customer leaves), 2 -> 1a at mu2; n -> n - 1 at
+// mu1 + mu2 and n -> n + 1 at lambda otherwise, 17 taking no arrival.
+Vector Derivative(const Vector& p, double lambda, double mu1, double mu2) {
+  Vector d{};
+  const auto flow = [&](int from, int to, double rate) {
+    d[static_cast<std::size_t>(from)] -= p[static_cast<std::size_t>(from)] * rate;
+    d[static_cast<std::size_t>(to)] += p[static_cast<std::size_t>(from)] * rate;
+  };
+  const int a = 1, b = 2;
+  const auto n = [](int count) { return count + 1; };
+  flow(0, a, lambda / 2);
+  flow(0, b, lambda / 2);
+  flow(a, 0, mu1);
+  flow(b, 0, mu2);
+  flow(a, n(2), lambda);
+  flow(b, n(2), lambda);
+  flow(n(2), b, mu1);
+  flow(n(2), a, mu2);
+  for (int k = 3; k <= 17; ++k) flow(n(k), n(k - 1), mu1 + mu2);
+  for (int k = 2; k < 17; ++k) flow(n(k), n(k + 1), lambda);
+  return d;
+}
+
+// Classical Runge-Kutta on the forward equations, with the time in each state summed by
+// Simpson's rule over the same steps.
+struct Integrated {
+  std::vector<Vector> At;  // at each grid time
+  Vector Occupation{};
+};
+
+Integrated RungeKutta(const Rates& r, int start, double horizon, int grid, int substeps) {
+  Integrated out;
+  Vector p{};
+  p[static_cast<std::size_t>(start)] = 1;
+  out.At.push_back(p);
+  const double h = horizon / grid / substeps;
+  const auto axpy = [](const Vector& x, double a, const Vector& y) {
+    Vector z;
+    for (std::size_t i = 0; i < z.size(); ++i) z[i] = x[i] + a * y[i];
+    return z;
+  };
+  for (int j = 0; j < grid; ++j) {
+    for (int k = 0; k < substeps; ++k) {
+      const Vector k1 = Derivative(p, r.Lambda, r.Mu1, r.Mu2);
+      const Vector k2 = Derivative(axpy(p, h / 2, k1), r.Lambda, r.Mu1, r.Mu2);
+      const Vector k3 = Derivative(axpy(p, h / 2, k2), r.Lambda, r.Mu1, r.Mu2);
+      const Vector k4 = Derivative(axpy(p, h, k3), r.Lambda, r.Mu1, r.Mu2);
+      Vector next;
+      for (std::size_t i = 0; i < p.size(); ++i) next[i] = p[i] + h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+      // The middle value by the cubic Hermite interpolant, exact enough for Simpson.
+      for (std::size_t i = 0; i < p.size(); ++i) {
+        const double dNext = Derivative(next, r.Lambda, r.Mu1, r.Mu2)[i];
+        const double middle = (p[i] + next[i]) / 2 + h / 8 * (k1[i] - dNext);
+        out.Occupation[i] += h / 6 * (p[i] + 4 * middle + next[i]);
+      }
+      p = next;
+    }
+    out.At.push_back(p);
+  }
+  return out;
+}
+
+// The transient distribution and the time in each state against the forward equations,
+// from an empty system and from one customer at either server.
+TEST(TransientTest, AgreesWithTheForwardEquations) {
+  const Rates sets[] = {{1, 5, 0.2}, {9, 0.5, 0.5}, {3, 1, 2}, {2, 0.05, 9}};
+  for (const Rates& r : sets) {
+    for (const int start : {MarkovChain::EmptyState, MarkovChain::OneAtServer1, MarkovChain::StateOf(17)}) {
+      SCOPED_TRACE(::testing::Message() << r.Lambda << " " << r.Mu1 << " " << r.Mu2 << " from state " << start);
+      const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
+      const Transient t(chain, start, 14, 56);
+      const Integrated rk = RungeKutta(r, start, 14, 56, 400);
+      for (int j = 0; j <= 56; ++j) {
+        for (std::size_t i = 0; i < Vector{}.size(); ++i) {
+          EXPECT_NEAR(t.At(j)[i], rk.At[static_cast<std::size_t>(j)][i], 1e-9) << "t " << t.Time(j) << " state " << i;
+        }
+      }
+      double total = 0;
+      for (std::size_t i = 0; i < Vector{}.size(); ++i) {
+        EXPECT_NEAR(t.Occupation()[i], rk.Occupation[i], 1e-8) << "state " << i;
+        total += t.Occupation()[i];
+      }
+      EXPECT_NEAR(total, 14, 1e-11);
+    }
+  }
+}
+
+// With service all but stopped, the number in system counts a Poisson process's
+// arrivals, stopped at 17: P(L(t) = n) = e^(-lt) (lt)^n / n!. Rates 1e9 apart, so the
+// step is doubled some thirty times.
+TEST(TransientTest, BecomesThePoissonProcessWithoutService) {
+  const double lambda = 3, mu = 1e-9;
+  const MarkovChain chain(lambda, mu, mu);
+  const Transient t(chain, MarkovChain::EmptyState, 7, 7);
+  for (int j = 1; j <= 7; ++j) {
+    const double a = lambda * t.Time(j);
+    double poisson = std::exp(-a), below = 0, meanL = 0;
+    for (int n = 0; n < 17; ++n) {
+      const double p = n == 0   ? t.At(j)[0]
+                       : n == 1 ? t.At(j)[1] + t.At(j)[2]
+                                : t.At(j)[static_cast<std::size_t>(n + 1)];
+      EXPECT_NEAR(p, poisson, 1e-7) << "t " << t.Time(j) << ", n " << n;
+      below += poisson;
+      meanL += n * poisson;
+      poisson *= a / (n + 1);
+    }
+    EXPECT_NEAR(t.MeanLAt(j), meanL + 17 * (1 - below), 1e-6);
+  }
+}
+
+// After a long time the chain forgets its start; the distribution stays one even with
+// the rates 1e12 apart.
+TEST(TransientTest, ReachesTheStationaryDistribution) {
+  for (const Rates& r : kRateSets) {
+    SCOPED_TRACE(::testing::Message() << r.Lambda << " " << r.Mu1 << " " << r.Mu2);
+    const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
+    const Transient t(chain, MarkovChain::StateOf(17), 100 * MixingTime(chain), 4);
+    for (int i = 0; i < MarkovChain::StateCount; ++i) {
+      EXPECT_NEAR(t.At(4)[static_cast<std::size_t>(i)], chain.Probability(i), 1e-9) << "state " << i;
+    }
+  }
+  for (const Rates& r : {Rates{1e6, 1e-6, 1e-6}, Rates{1e-6, 1e6, 1e6}, Rates{1e-6, 1e6, 1e-6}}) {
+    const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
+    const Transient t(chain, MarkovChain::EmptyState, 14, 20);
+    for (int j = 0; j <= 20; ++j) {
+      double total = 0;
+      for (const double p : t.At(j)) {
+        EXPECT_GE(p, 0);
+        total += p;
+      }
+      EXPECT_NEAR(total, 1, 1e-12);
+    }
+  }
+}
+
+// The mixing time: from every start the chain is within 1/(2e) of stationary by then,
+// and from some start not yet at half of it.
+TEST(TransientTest, MixingTime) {
+  const double within = 1 / (2 * std::exp(1.0));
+  for (const Rates& r : kRateSets) {
+    SCOPED_TRACE(::testing::Message() << r.Lambda << " " << r.Mu1 << " " << r.Mu2);
+    const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
+    const double t = MixingTime(chain);
+    double worstAt = 0, worstHalf = 0;
+    for (int start = 0; start < MarkovChain::StateCount; ++start) {
+      const Transient path(chain, start, t, 2);
+      double at = 0, half = 0;
+      for (int i = 0; i < MarkovChain::StateCount; ++i) {
+        at += std::abs(path.At(2)[static_cast<std::size_t>(i)] - chain.Probability(i)) / 2;
+        half += std::abs(path.At(1)[static_cast<std::size_t>(i)] - chain.Probability(i)) / 2;
+      }
+      worstAt = std::max(worstAt, at);
+      worstHalf = std::max(worstHalf, half);
+    }
+    EXPECT_LE(worstAt, within);
+    EXPECT_GT(worstHalf, within);
+  }
 }
 
 }  // namespace

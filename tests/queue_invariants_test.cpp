@@ -37,8 +37,6 @@ struct RunCounts {
 void CheckEpisodes(std::uint64_t seed, int episodes, double horizon, RunCounts& counts) {
   EngineUniform uniform(seed);
   QueueModel model(uniform);
-  for (int k = 0; k < QueueModel::LetterCount; ++k)
-    model.Alphabet[static_cast<std::size_t>(k)] = static_cast<Letter>('A' + k);
   for (int e = 0; e < episodes; ++e) {
     const double lambda = 0.01 + 9.99 * uniform.Draw();
     const double mu1 = 0.01 + 9.99 * uniform.Draw();

@@ -47,11 +47,7 @@ double Residual(float u, double rate) { return -std::log(static_cast<double>(u))
 
 class ModelTest : public ::testing::Test {
  protected:
-  ModelTest() {
-    for (int k = 0; k < QueueModel::LetterCount; ++k)
-      model.Alphabet[static_cast<std::size_t>(k)] = static_cast<Letter>('A' + k);
-    model.ResetEpisode(2, 3, 5);
-  }
+  ModelTest() { model.ResetEpisode(2, 3, 5); }
 
   // Puts n customers A, B, C, ... with times 1, 2, 3, ... in the system, customer 0 at
   // server head, and sets the clocks without a pending run-down.
@@ -359,6 +355,15 @@ TEST_F(ModelTest, AdmissionPlacesAndAges) {
   }
 }
 
+// A model comes with its alphabet: the capitals in 0..25, the last two entries empty.
+TEST(Alphabet, TheModelFillsItsOwn) {
+  ScriptedUniform none;
+  const QueueModel model(none);
+  EXPECT_EQ(std::string(model.Alphabet.begin(), model.Alphabet.begin() + 26), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(model.Alphabet[26], 0);
+  EXPECT_EQ(model.Alphabet[27], 0);
+}
+
 // Alphabet(Int(26 U)).
 TEST_F(ModelTest, LetterFromOneDraw) {
   const std::pair<float, Letter> cases[] = {{0.0f, 'A'}, {0.04f, 'B'}, {0.5f, 'N'}, {kLargestDraw, 'Z'}};
@@ -427,10 +432,6 @@ bool Same(double a, double b) { return a == b; }
 TEST(RunEventTest, IsTheShowsSequenceOfCalls) {
   EngineUniform stepDraws(11u), runDraws(11u), rates(12u);
   QueueModel stepped(stepDraws), run(runDraws);
-  for (int k = 0; k < QueueModel::LetterCount; ++k) {
-    stepped.Alphabet[static_cast<std::size_t>(k)] = run.Alphabet[static_cast<std::size_t>(k)] =
-        static_cast<Letter>('A' + k);
-  }
   long long events = 0, arrivalsIntoEmpty = 0, completionsOfEntry1 = 0;
   for (int episode = 0; episode < 400; ++episode) {
     const double lambda = 0.01 + 9.99 * rates.Draw(), mu1 = 0.01 + 9.99 * rates.Draw(),

@@ -14,6 +14,13 @@
 // lambda = 9, mu1 = mu2 = 0.5). So the fraction lost is measured against the offered
 // stream, whose mean count over time T is lambda T: lost = 1 - admitted / (lambda T). A second check runs the same
 // harness on a deliberately wrong selection rule and requires the comparison to reject it.
+//
+// queuesim's episodes, run as queuesim runs them (over threads, each from its own
+// stream), against the exact expectations of an episode from an empty system, found by
+// uniformization of the chain; the same comparison rejects the expectations of a chain
+// started with one customer. And queuesim's 95 % intervals, over 200 seeded runs, cover
+// the exact figures about 95 % of the time: across episodes against the episode's exact
+// E[L], and by batch means against the stationary E[L] and E[W].
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +36,8 @@
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 #include "queuesim/MarkovChain.h"
+#include "queuesim/Simulation.h"
+#include "queuesim/Transient.h"
 
 namespace qs {
 namespace {
@@ -77,8 +86,6 @@ double BatchError(const std::vector<double>& values) {
 RunFigures LongRun(double lambda, double mu1, double mu2, double horizon, std::uint64_t seed, Rule rule) {
   EngineUniform uniform(seed);
   QueueModel model(uniform);
-  for (int k = 0; k < QueueModel::LetterCount; ++k)
-    model.Alphabet[static_cast<std::size_t>(k)] = static_cast<Letter>('A' + k);
   model.ResetEpisode(lambda, mu1, mu2);
 
   const double batchLength = horizon / kBatches;
@@ -244,6 +251,185 @@ TEST(AgreesWithChain, RejectsIdleClockVeto) {
       zLost, f.MeanW.Mean, f.MeanW.StandardError, chain.MeanW(), zW);
   EXPECT_NEAR(f.MeanL.Mean, 0.96, 0.08);
   EXPECT_GT(std::abs(zL), 10) << "the check must reject the wrong rule by a wide margin";
+}
+
+// queuesim's episodes from a seed, with the rates given.
+queuesim::RunResult Episodes(double lambda, double mu1, double mu2, std::uint64_t episodes, std::uint64_t seed,
+                             unsigned threads) {
+  queuesim::RunRequest r;
+  r.Lambda = lambda;
+  r.Mu1 = mu1;
+  r.Mu2 = mu2;
+  r.EpisodeCount = episodes;
+  r.MaxEvents = 1'000'000'000;
+  r.Seed = seed;
+  r.First = EngineUniform(seed);
+  r.Threads = threads;
+  return queuesim::Run(r);
+}
+
+// How far, in standard errors, each figure of the episodes lies from an episode's
+// expectations; the largest of them.
+struct EpisodeZ {
+  double L, Full, Arrivals, Completions1, Completions2, Lost;
+  [[nodiscard]] double Largest() const {
+    double z = 0;
+    for (const double v : {L, Full, Arrivals, Completions1, Completions2, Lost}) z = std::max(z, std::abs(v));
+    return z;
+  }
+};
+
+EpisodeZ Compare(const queuesim::RunResult& run, const EpisodeTheory& e) {
+  const auto z = [](const queuesim::Estimate& s, double exact) { return ZScore({s.Mean, s.StandardError}, exact); };
+  return {z(run.MeanL, e.MeanL),
+          z(run.TimeFull, e.TimeFull),
+          z(run.ArrivalsPerEpisode, e.Arrivals),
+          z(run.Completions1PerEpisode, e.Completions1),
+          z(run.Completions2PerEpisode, e.Completions2),
+          z(run.LostPerEpisode, e.Lost)};
+}
+
+class EpisodesAgreeWithTransient : public ::testing::TestWithParam<RateSet> {};
+
+TEST_P(EpisodesAgreeWithTransient, EveryFigureOfAnEpisode) {
+  const RateSet& r = GetParam();
+  const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
+  const EpisodeTheory exact = EpisodeExpectations(chain, Transient(chain, MarkovChain::EmptyState, 14, 560));
+  const queuesim::RunResult run = Episodes(r.Lambda, r.Mu1, r.Mu2, 40000, 20240601u, 2);
+  ASSERT_EQ(run.Ending, queuesim::End::Complete);
+  const EpisodeZ z = Compare(run, exact);
+  std::printf(
+      "%s: %llu events\n"
+      "  E[L] %.5f (se %.5f) vs %.5f, z = %+.2f;  full %.6f (se %.6f) vs %.6f, z = %+.2f\n"
+      "  arrivals %.4f vs %.4f, z = %+.2f;  completions %.4f vs %.4f, z = %+.2f, %.4f vs %.4f, z = %+.2f\n"
+      "  lost %.5f vs %.5f, z = %+.2f\n",
+      r.Name, static_cast<unsigned long long>(run.Events), run.MeanL.Mean, run.MeanL.StandardError, exact.MeanL, z.L,
+      run.TimeFull.Mean, run.TimeFull.StandardError, exact.TimeFull, z.Full, run.ArrivalsPerEpisode.Mean,
+      exact.Arrivals, z.Arrivals, run.Completions1PerEpisode.Mean, exact.Completions1, z.Completions1,
+      run.Completions2PerEpisode.Mean, exact.Completions2, z.Completions2, run.LostPerEpisode.Mean, exact.Lost, z.Lost);
+  EXPECT_LT(z.Largest(), 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(RateSets, EpisodesAgreeWithTransient,
+                         ::testing::Values(RateSet{"UnequalServers", 1, 5, 0.2},   //
+                                           RateSet{"HeavyOverload", 9, 0.5, 0.5},  //
+                                           RateSet{"LightLoad", 0.5, 1, 1.5},      //
+                                           RateSet{"FullLoad", 3, 1, 2},           //
+                                           RateSet{"SlowServer1", 2, 0.05, 9}),    //
+                         [](const ::testing::TestParamInfo<RateSet>& p) { return std::string(p.param.Name); });
+
+// The comparison has the power to see a wrong transient: the chain started with one
+// customer at server 1 instead of none.
+TEST(EpisodesAgreeWithTransient, RejectsTheChainStartedWithOneCustomer) {
+  const double lambda = 1, mu1 = 0.2, mu2 = 5;
+  const MarkovChain chain(lambda, mu1, mu2);
+  const EpisodeTheory right = EpisodeExpectations(chain, Transient(chain, MarkovChain::EmptyState, 14, 560));
+  const EpisodeTheory wrong = EpisodeExpectations(chain, Transient(chain, MarkovChain::OneAtServer1, 14, 560));
+  const queuesim::RunResult run = Episodes(lambda, mu1, mu2, 40000, 7u, 2);
+  const EpisodeZ z = Compare(run, wrong);
+  std::printf("started with one: E[L] %.4f vs %.4f (empty start %.4f), z = %+.1f; completions at 1 z = %+.1f\n",
+              run.MeanL.Mean, wrong.MeanL, right.MeanL, z.L, z.Completions1);
+  EXPECT_LT(Compare(run, right).Largest(), 4.5);
+  EXPECT_GT(std::abs(z.L), 10) << "the check must reject the wrong start by a wide margin";
+}
+
+// The figures depend on the seed and the work, not on the threads: bit for bit, also
+// where --max-events cuts the run in the middle of an episode.
+TEST(EpisodesAgreeWithTransient, ThreadsChangeNothing) {
+  for (const std::uint64_t maxEvents : {std::uint64_t{1'000'000'000}, std::uint64_t{777'777}}) {
+    queuesim::RunRequest r;
+    r.Lambda = 4;
+    r.Mu1 = 1;
+    r.Mu2 = 2.5;
+    r.EpisodeCount = 30000;
+    r.MaxEvents = maxEvents;
+    r.Seed = 99;
+    r.First = EngineUniform(99);
+    r.GridSteps = 100;
+    std::vector<queuesim::RunResult> runs;
+    for (const unsigned threads : {1u, 2u, 5u, 8u}) {
+      r.Threads = threads;
+      runs.push_back(queuesim::Run(r));
+    }
+    for (const queuesim::RunResult& run : runs) {
+      SCOPED_TRACE(::testing::Message() << "max events " << maxEvents << ", threads " << run.ThreadsUsed);
+      EXPECT_EQ(run.Ending, maxEvents < 1'000'000'000 ? queuesim::End::MaxEvents : queuesim::End::Complete);
+      EXPECT_EQ(run.Events, std::min<std::uint64_t>(maxEvents, runs[0].Events));
+      EXPECT_EQ(run.EpisodesRun, runs[0].EpisodesRun);
+      EXPECT_EQ(run.Arrivals, runs[0].Arrivals);
+      EXPECT_EQ(run.Completions1, runs[0].Completions1);
+      EXPECT_EQ(run.Lost, runs[0].Lost);
+      EXPECT_EQ(run.SimTime, runs[0].SimTime);
+      EXPECT_EQ(run.MeanL.Mean, runs[0].MeanL.Mean);
+      EXPECT_EQ(run.MeanL.HalfWidth, runs[0].MeanL.HalfWidth);
+      EXPECT_EQ(run.MeanW.Mean, runs[0].MeanW.Mean);
+      EXPECT_EQ(run.TimeFull.Mean, runs[0].TimeFull.Mean);
+      EXPECT_EQ(run.MeanLOnGrid, runs[0].MeanLOnGrid);
+    }
+  }
+}
+
+// Over 200 seeds, the interval of a run of 200 episodes covers the episode's exact E[L].
+TEST(IntervalsCover, EpisodeMeanL) {
+  const double lambda = 2, mu1 = 1, mu2 = 1.5;
+  const MarkovChain chain(lambda, mu1, mu2);
+  const double exact = EpisodeExpectations(chain, Transient(chain, MarkovChain::EmptyState, 14, 560)).MeanL;
+  int covered = 0;
+  constexpr int kRuns = 200;
+  for (int seed = 1; seed <= kRuns; ++seed) {
+    const queuesim::RunResult run = Episodes(lambda, mu1, mu2, 200, static_cast<std::uint64_t>(seed), 1);
+    ASSERT_TRUE(run.MeanL.HasInterval);
+    covered += std::abs(run.MeanL.Mean - exact) <= run.MeanL.HalfWidth ? 1 : 0;
+  }
+  std::printf("episode E[L]: %d of %d intervals cover %.5f\n", covered, kRuns, exact);
+  EXPECT_GE(covered, 176);
+  EXPECT_LE(covered, 198);
+}
+
+// Over 200 seeds, the batch-means intervals of a path cover the stationary E[L] and E[W].
+TEST(IntervalsCover, PathBatchMeans) {
+  const double lambda = 1.5, mu1 = 1, mu2 = 2;
+  const MarkovChain chain(lambda, mu1, mu2);
+  queuesim::RunRequest r;
+  r.Lambda = lambda;
+  r.Mu1 = mu1;
+  r.Mu2 = mu2;
+  r.Episodes = false;
+  r.MixingTime = MixingTime(chain);
+  r.Horizon = queuesim::kBatches * queuesim::kMixingTimesPerBatch * r.MixingTime;
+  r.MaxEvents = 1'000'000'000;
+  int coveredL = 0, coveredW = 0;
+  constexpr int kRuns = 200;
+  for (int seed = 1; seed <= kRuns; ++seed) {
+    r.First = EngineUniform(static_cast<std::uint64_t>(seed));
+    const queuesim::RunResult run = queuesim::Run(r);
+    ASSERT_TRUE(run.BatchesLongEnough);
+    ASSERT_TRUE(run.MeanL.HasInterval && run.MeanW.HasInterval);
+    coveredL += std::abs(run.MeanL.Mean - chain.MeanL()) <= run.MeanL.HalfWidth ? 1 : 0;
+    coveredW += std::abs(run.MeanW.Mean - chain.MeanW()) <= run.MeanW.HalfWidth ? 1 : 0;
+  }
+  std::printf("paths of %.0f (mixing time %.3f): E[L] covered %d, E[W] covered %d of %d\n", r.Horizon, r.MixingTime,
+              coveredL, coveredW, kRuns);
+  EXPECT_GE(coveredL, 176);
+  EXPECT_LE(coveredL, 198);
+  EXPECT_GE(coveredW, 176);
+  EXPECT_LE(coveredW, 198);
+}
+
+// A path too short for its batches gives no interval.
+TEST(IntervalsCover, NoIntervalFromShortBatches) {
+  queuesim::RunRequest r;
+  r.Lambda = 3;
+  r.Mu1 = 1;
+  r.Mu2 = 2;
+  r.Episodes = false;
+  r.MixingTime = MixingTime(MarkovChain(3, 1, 2));
+  r.Horizon = queuesim::kBatches * queuesim::kMixingTimesPerBatch * r.MixingTime / 2;
+  r.MaxEvents = 1'000'000'000;
+  r.First = EngineUniform(3);
+  const queuesim::RunResult run = queuesim::Run(r);
+  EXPECT_FALSE(run.BatchesLongEnough);
+  EXPECT_FALSE(run.MeanL.HasInterval || run.MeanW.HasInterval || run.TimeFull.HasInterval);
 }
 
 }  // namespace

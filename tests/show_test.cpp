@@ -10,6 +10,7 @@
 
 #include "fakes.h"
 #include "saver/Form1.h"
+#include "saver/Scene.h"
 #include "surface/TextForm.h"
 
 namespace qs {
@@ -105,38 +106,66 @@ TEST(StaticFrame, DrawsTheTwentyItemsInOrderAtTheEpisodesOrigin) {
   EXPECT_EQ(show.form.OriginY(), 190);
   const std::vector<std::string> golden = {
       "Show",
-      "Line (30,291)-(700,291) rgb(255,200,100)", "Line (30,121)-(700,121) rgb(255,200,100)",
-      "Line (30,292)-(30,298) rgb(255,200,100)", "Line (130,292)-(130,298) rgb(255,200,100)",
-      "Line (230,292)-(230,298) rgb(255,200,100)", "Line (330,292)-(330,298) rgb(255,200,100)",
-      "Line (430,292)-(430,298) rgb(255,200,100)", "Line (530,292)-(530,298) rgb(255,200,100)",
+      "Line (30,291)-(700,291) rgb(255,200,100)",
+      "Line (30,121)-(700,121) rgb(255,200,100)",
+      "Line (30,292)-(30,298) rgb(255,200,100)",
+      "Line (130,292)-(130,298) rgb(255,200,100)",
+      "Line (230,292)-(230,298) rgb(255,200,100)",
+      "Line (330,292)-(330,298) rgb(255,200,100)",
+      "Line (430,292)-(430,298) rgb(255,200,100)",
+      "Line (530,292)-(530,298) rgb(255,200,100)",
       "Line (630,292)-(630,298) rgb(255,200,100)",
-      "Text (123,300) \"2\" 10pt rgb(255,200,100)", "Text (223,300) \"4\" 10pt rgb(255,200,100)",
-      "Text (323,300) \"6\" 10pt rgb(255,200,100)", "Text (423,300) \"8\" 10pt rgb(255,200,100)",
+      "Text (123,300) \"2\" 10pt rgb(255,200,100)",
+      "Text (223,300) \"4\" 10pt rgb(255,200,100)",
+      "Text (323,300) \"6\" 10pt rgb(255,200,100)",
+      "Text (423,300) \"8\" 10pt rgb(255,200,100)",
       "Text (523,300) \"10\" 10pt rgb(255,200,100)",
-      "Text (20,298) \"time=0\" 10pt rgb(255,200,100)", "Text (620,298) \"time=12\" 10pt rgb(255,200,100)",
+      "Text (20,298) \"time=0\" 10pt rgb(255,200,100)",
+      "Text (620,298) \"time=12\" 10pt rgb(255,200,100)",
       "Line (29,290)-(29,120) rgb(255,200,100)",
-      "Line (29,290)-(22,290) rgb(255,200,100)", "Line (29,280)-(22,280) rgb(255,200,100)",
-      "Line (29,270)-(22,270) rgb(255,200,100)", "Line (29,260)-(22,260) rgb(255,200,100)",
-      "Line (29,250)-(22,250) rgb(255,200,100)", "Line (29,240)-(22,240) rgb(255,200,100)",
-      "Line (29,230)-(22,230) rgb(255,200,100)", "Line (29,220)-(22,220) rgb(255,200,100)",
-      "Line (29,210)-(22,210) rgb(255,200,100)", "Line (29,200)-(22,200) rgb(255,200,100)",
-      "Line (29,190)-(22,190) rgb(255,200,100)", "Line (29,180)-(22,180) rgb(255,200,100)",
-      "Line (29,170)-(22,170) rgb(255,200,100)", "Line (29,160)-(22,160) rgb(255,200,100)",
-      "Line (29,150)-(22,150) rgb(255,200,100)", "Line (29,140)-(22,140) rgb(255,200,100)",
-      "Line (29,130)-(22,130) rgb(255,200,100)", "Line (29,120)-(22,120) rgb(255,200,100)",
-      "Text (10,284) \"0\" 10pt rgb(255,200,100)", "Text (5,184) \"10\" 10pt rgb(255,200,100)",
+      "Line (29,290)-(22,290) rgb(255,200,100)",
+      "Line (29,280)-(22,280) rgb(255,200,100)",
+      "Line (29,270)-(22,270) rgb(255,200,100)",
+      "Line (29,260)-(22,260) rgb(255,200,100)",
+      "Line (29,250)-(22,250) rgb(255,200,100)",
+      "Line (29,240)-(22,240) rgb(255,200,100)",
+      "Line (29,230)-(22,230) rgb(255,200,100)",
+      "Line (29,220)-(22,220) rgb(255,200,100)",
+      "Line (29,210)-(22,210) rgb(255,200,100)",
+      "Line (29,200)-(22,200) rgb(255,200,100)",
+      "Line (29,190)-(22,190) rgb(255,200,100)",
+      "Line (29,180)-(22,180) rgb(255,200,100)",
+      "Line (29,170)-(22,170) rgb(255,200,100)",
+      "Line (29,160)-(22,160) rgb(255,200,100)",
+      "Line (29,150)-(22,150) rgb(255,200,100)",
+      "Line (29,140)-(22,140) rgb(255,200,100)",
+      "Line (29,130)-(22,130) rgb(255,200,100)",
+      "Line (29,120)-(22,120) rgb(255,200,100)",
+      "Text (10,284) \"0\" 10pt rgb(255,200,100)",
+      "Text (5,184) \"10\" 10pt rgb(255,200,100)",
       "Line (30,191)-(700,191) rgb(255,200,100)",
-      "Text (560,30) \"*\" 10pt rgb(255,200,100)", "Text (560,50) \"*\" 10pt rgb(255,200,100)",
-      "Line (582,0)-(582,30) rgb(255,200,100)", "Line (582,60)-(582,90) rgb(255,200,100)",
-      "Text (490,15) \"4\" 10pt rgb(255,200,100)", "Text (460,15) \"5\" 10pt rgb(255,200,100)",
-      "Text (430,15) \"6\" 10pt rgb(255,200,100)", "Text (400,15) \"7\" 10pt rgb(255,200,100)",
-      "Text (370,15) \"8\" 10pt rgb(255,200,100)", "Text (340,15) \"9\" 10pt rgb(255,200,100)",
-      "Text (310,15) \"10\" 10pt rgb(255,200,100)", "Text (280,15) \"11\" 10pt rgb(255,200,100)",
-      "Text (250,15) \"12\" 10pt rgb(255,200,100)", "Text (220,15) \"13\" 10pt rgb(255,200,100)",
-      "Text (190,15) \"14\" 10pt rgb(255,200,100)", "Text (160,15) \"15\" 10pt rgb(255,200,100)",
-      "Text (130,15) \"16\" 10pt rgb(255,200,100)", "Text (100,15) \"17\" 10pt rgb(255,200,100)",
-      "Text (1,81) \"λ=5.005\" 10pt rgb(255,200,100)", "Text (161,81) \"μ1=2.5075\" 10pt rgb(255,200,100)",
-      "Text (321,81) \"μ2=7.5025\" 10pt rgb(255,200,100)", "Text (481,81) \"N=17\" 10pt rgb(255,200,100)",
+      "Text (560,30) \"*\" 10pt rgb(255,200,100)",
+      "Text (560,50) \"*\" 10pt rgb(255,200,100)",
+      "Line (582,0)-(582,30) rgb(255,200,100)",
+      "Line (582,60)-(582,90) rgb(255,200,100)",
+      "Text (490,15) \"4\" 10pt rgb(255,200,100)",
+      "Text (460,15) \"5\" 10pt rgb(255,200,100)",
+      "Text (430,15) \"6\" 10pt rgb(255,200,100)",
+      "Text (400,15) \"7\" 10pt rgb(255,200,100)",
+      "Text (370,15) \"8\" 10pt rgb(255,200,100)",
+      "Text (340,15) \"9\" 10pt rgb(255,200,100)",
+      "Text (310,15) \"10\" 10pt rgb(255,200,100)",
+      "Text (280,15) \"11\" 10pt rgb(255,200,100)",
+      "Text (250,15) \"12\" 10pt rgb(255,200,100)",
+      "Text (220,15) \"13\" 10pt rgb(255,200,100)",
+      "Text (190,15) \"14\" 10pt rgb(255,200,100)",
+      "Text (160,15) \"15\" 10pt rgb(255,200,100)",
+      "Text (130,15) \"16\" 10pt rgb(255,200,100)",
+      "Text (100,15) \"17\" 10pt rgb(255,200,100)",
+      "Text (1,81) \"λ=5.005\" 10pt rgb(255,200,100)",
+      "Text (161,81) \"μ1=2.5075\" 10pt rgb(255,200,100)",
+      "Text (321,81) \"μ2=7.5025\" 10pt rgb(255,200,100)",
+      "Text (481,81) \"N=17\" 10pt rgb(255,200,100)",
   };
   EXPECT_EQ(show.BeforeWait(1), golden);
   EXPECT_EQ(show.uniform.Used(), 10u);
@@ -289,10 +318,9 @@ TEST_F(OneCompletion, ShowsWRedrawsWalksOffAndCounts) {
     EXPECT_EQ(show.BeforeWait(21 + step), (std::vector<std::string>{Text(x, 0, "H", 25), Box(x - 30, 0, x, 30)}));
   }
   const int x0 = SceneTimeX(0.1), x1 = SceneTimeX(m.SimTime);
-  EXPECT_EQ(show.BeforeWait(25),
-            (std::vector<std::string>{Fore("Line (582,0)-(582,30)"), Box(700, 0, 730, 30), Box(590, 31, 700, 45),
-                                      Text(591, 31, "Count1=1", 10), GraphLine(x0, 280, x1, 280),
-                                      GraphLine(x1, 280, x1, 290)}));
+  EXPECT_EQ(show.BeforeWait(25), (std::vector<std::string>{Fore("Line (582,0)-(582,30)"), Box(700, 0, 730, 30),
+                                                           Box(590, 31, 700, 45), Text(591, 31, "Count1=1", 10),
+                                                           GraphLine(x0, 280, x1, 280), GraphLine(x1, 280, x1, 290)}));
 }
 
 TEST_F(OneCompletion, AStopInAnyWaitLeavesAtOnceThroughTheExitPath) {
@@ -449,15 +477,47 @@ TEST_F(TwoEpisodes, AStopSeenAtTheEndOfAnEpisodeTakesTheExitPath) {
   EXPECT_EQ(s.host.log.back(), "EndProgram");
 }
 
-TEST(Origin, ScreensSmallerThanTheSceneGiveANegativeOrigin) {
+// A display too small for the scene's box (731 x 320 logical pixels, the exit
+// lanes' clear included) draws it smaller: 640 x 300 device pixels at 84 dpi, the
+// largest whole scale with 731 * dpi / 96 <= 640, are 732 x 343 logical pixels,
+// where the draws 0.5 and 0.5 put the origin at (16, 12) (11.5 rounds to even).
+TEST(Origin, ADisplaySmallerThanTheSceneShowsItScaledDown) {
   FakeHost host({640, 300});
   RecordingSurface surface(640, 300);
+  host.surface = &surface;
   ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
   Form1 form(host, surface.Drawing(), uniform, host);
   host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
   form.Form_Load();
-  EXPECT_EQ(form.OriginX(), -30.0f);
-  EXPECT_EQ(form.OriginY(), -10);
+  ASSERT_FALSE(host.sizes.empty());
+  EXPECT_EQ(host.sizes.back().dpi, 84);
+  EXPECT_EQ(form.OriginX(), 16.0f);
+  EXPECT_EQ(form.OriginY(), 12);
+}
+
+// The scale rule: the display's own scale where the scene's box fits, else the
+// largest whole dpi at which 731 x 320 logical pixels fit the device pixels.
+TEST(SceneScale, IsTheDisplaysUnlessTheSceneWouldNotFit) {
+  struct Case {
+    int width, height, dpi, scene;
+  };
+  const std::vector<Case> cases = {
+      {1920, 1080, 96, 96},  {1920, 1080, 144, 144}, {3840, 2160, 192, 192}, {731, 320, 96, 96}, {730, 320, 96, 95},
+      {640, 480, 96, 84},    {800, 600, 144, 105},   {1280, 200, 96, 60},    {480, 300, 96, 63}, {480, 300, 192, 63},
+      {1462, 640, 192, 192}, {1461, 640, 192, 191},  {1, 1, 96, 1},          {0, 0, 96, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
+    EXPECT_EQ(scene::SceneDpi(c.width, c.height, c.dpi), c.scene);
+  }
+}
+
+// One rule for the scene's display: the first marked primary, else the first.
+TEST(SceneScale, TheSceneRunsOnThePrimaryDisplay) {
+  const Display a{0, 0, 800, 600, 96, false}, b{800, 0, 1920, 1080, 96, true}, c{0, 600, 1024, 768, 96, true};
+  EXPECT_EQ(scene::PrimaryIndex({a, b, c}), 1);
+  EXPECT_EQ(scene::PrimaryIndex({a, a}), 0);
+  EXPECT_EQ(scene::PrimaryIndex({}), -1);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void QueueModel::ResetEpisode(double lambda, double mu1, double mu2) {
   Lambda = lambda;
   Mu1 = mu1;
   Mu2 = mu2;
-  Horizon = 14;
+  Horizon = kHorizon;
   InSystem = 0;
   ArrivalClock = 0;
   Clock1 = 0;

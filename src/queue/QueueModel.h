@@ -37,7 +37,14 @@ class QueueModel {
  public:
   static constexpr int Capacity = 17;
   static constexpr int LetterCount = 26;
+  // The customer list's length: at most Capacity entries are ever in use; the
+  // rest are room the list has always had and are never read.
   static constexpr int Slots = 21;
+  // The alphabet's length: the LetterCount capitals, then two entries that no
+  // draw reaches (Int(26 U) is at most 25), left empty.
+  static constexpr int AlphabetSlots = LetterCount + 2;
+  // The length of an episode in time units.
+  static constexpr std::int16_t kHorizon = 14;
 
   enum Event : int { Arrival = 1, CompletionAt1 = 2, CompletionAt2 = 3 };
 
@@ -80,7 +87,7 @@ class QueueModel {
   double Lambda = 0;
   double Mu1 = 0;
   double Mu2 = 0;
-  std::int16_t Horizon = 14;
+  std::int16_t Horizon = kHorizon;
 
   // State.
   int InSystem = 0;
@@ -103,9 +110,16 @@ class QueueModel {
 
   std::array<Letter, Slots> CustomerLetter{};
   std::array<double, Slots> CustomerTime{};
-  std::array<Letter, 28> Alphabet{};
+  // "A" to "Z" in entries 0..25, filled when the model is made.
+  std::array<Letter, AlphabetSlots> Alphabet = Capitals();
 
  private:
+  static constexpr std::array<Letter, AlphabetSlots> Capitals() {
+    std::array<Letter, AlphabetSlots> letters{};
+    for (int k = 0; k < LetterCount; ++k) letters[static_cast<std::size_t>(k)] = static_cast<Letter>('A' + k);
+    return letters;
+  }
+
   double DrawResidual(double rate);  // -ln(U) / rate, one draw
   void UpdateClocks();               // step 1 of SelectEvent
   void SelectNext();                 // step 2 of SelectEvent

@@ -1,6 +1,8 @@
-// Form1's stop handling, pacing and its start and end sequences.
+// Form1's stop handling, pacing, its start and end sequences, and the scene's
+// place and scale on the displays.
 #include "saver/Form1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,14 +35,21 @@ void Form1::StartSequence() {
   savedScreenSave_ = host_.GetScreenSaveActive();
   host_.SetScreenSaveActive(true);
   host_.ShowCursor(false);
+  TakeArea();
   // Refresh: the whole window at once.
   surface_.Buffer().TakeDirty();
   host_.Present(surface_.Buffer().Whole());
-  schedule_ = clock_.NowNs();
+  schedule_ = Now();
 }
 
 void Form1::PresentChanges() {
-  const DeviceRect changed = surface_.Buffer().TakeDirty();
+  FrameBuffer& buffer = surface_.Buffer();
+  DeviceRect changed = buffer.TakeDirty();
+  // Only the scene's display shows the scene: what lies beyond its edges is cut off.
+  if (area_.display.Width > 0)
+    changed =
+        changed.Within(DeviceRect{-buffer.DeviceLeft(), -buffer.DeviceTop(), area_.display.Width - buffer.DeviceLeft(),
+                                  area_.display.Height - buffer.DeviceTop()});
   if (!changed.Empty()) host_.Present(changed);
 }
 
@@ -59,6 +68,8 @@ void Form1::Form_Unload() {
 void Form1::Form_Click() { StopFlag_ = -1; }
 
 void Form1::Form_KeyDown() { StopFlag_ = -1; }
+
+void Form1::RequestStop() { StopFlag_ = -1; }
 
 void Form1::Form_MouseMove(float x, float y) {
   const std::int16_t px = RoundToInt16(x);
@@ -79,13 +90,72 @@ bool Form1::WaitUnits(std::int32_t n) {
   PresentChanges();
   // The schedule is absolute, so time spent drawing between waits is absorbed
   // rather than added; only a long stall starts it afresh.
-  if (clock_.NowNs() - schedule_ > kStallNs) schedule_ = clock_.NowNs();
+  if (Now() - schedule_ > kStallNs) schedule_ = Now();
   schedule_ += static_cast<std::int64_t>(n) * kUnitNs;
   do {
-    host_.WaitEvents(schedule_);
+    host_.WaitEvents(schedule_ + heldNs_);
+    if (changed_) {
+      changed_ = false;
+      PresentChanges();
+      // Whatever the change cost is not the show's time: it goes on from where
+      // its schedule stood, without a burst of steps to catch up.
+      const std::int64_t late = Now() - schedule_;
+      if (late > 0) heldNs_ += late;
+    }
     if (StopFlag_ == -1) return false;
-  } while (clock_.NowNs() < schedule_);
+  } while (Now() < schedule_);
   return true;
+}
+
+void Form1::TakeArea() {
+  const std::vector<Display> displays = host_.Displays();
+  const int primary = scene::PrimaryIndex(displays);
+  Area area;
+  area.display = primary >= 0 ? displays[static_cast<std::size_t>(primary)]
+                              : Display{0, 0, scene::kBoxWidth, scene::kBoxHeight, FrameBuffer::kBaseDpi, true};
+  area.dpi = scene::SceneDpi(area.display.Width, area.display.Height, area.display.Dpi);
+  // Every logical pixel that starts on the display: ceil(device * 96 / dpi).
+  const auto logicalOf = [&area](int devicePixels) {
+    const long long d = std::max(devicePixels, 1);
+    return static_cast<int>((d * FrameBuffer::kBaseDpi + area.dpi - 1) / area.dpi);
+  };
+  area.width = logicalOf(area.display.Width);
+  area.height = logicalOf(area.display.Height);
+  FrameBuffer& buffer = surface_.Buffer();
+  // The scene's box, one logical column more for the origin's rounding, at the
+  // scene's scale.
+  const auto deviceOf = [&area](int logicalPixels) {
+    return static_cast<int>((static_cast<long long>(logicalPixels) * area.dpi + FrameBuffer::kBaseDpi - 1) /
+                            FrameBuffer::kBaseDpi);
+  };
+  const int width = deviceOf(scene::kBoxWidth + 1);
+  const int height = deviceOf(scene::kBoxHeight);
+  if (buffer.Dpi() != area.dpi || buffer.DeviceWidth() != width || buffer.DeviceHeight() != height)
+    host_.SizeBuffer(width, height, area.dpi);
+  area_ = area;
+}
+
+void Form1::ChooseOrigin() {
+  OriginX_ = uniform_.Draw() * static_cast<float>(area_.width - scene::kLayoutWidth);
+  OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * (area_.height - scene::kLayoutHeight));
+}
+
+bool Form1::AreaHoldsOrigin() const {
+  const auto within = [](double origin, int room) {
+    return room >= 0 ? origin >= 0 && origin <= room : origin >= room && origin <= 0;
+  };
+  return within(OriginX_, area_.width - scene::kLayoutWidth) && within(OriginY_, area_.height - scene::kLayoutHeight);
+}
+
+void Form1::PlaceBuffer() { surface_.Buffer().SetOrigin(Surface::ToPixel(OriginX_), OriginY_); }
+
+void Form1::DisplaysChanged() {
+  TakeArea();
+  if (!history_.started) return;
+  if (!AreaHoldsOrigin()) ChooseOrigin();
+  PlaceBuffer();
+  Repaint();
+  changed_ = true;
 }
 
 }  // namespace qs

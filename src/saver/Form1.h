@@ -1,19 +1,28 @@
 // Form1's logic: the saver window's stop handling, pacing, start and end
-// sequences, the episode loop and the customer animation. A backend owns the real
-// window; it forwards the window's input events to Form_Click, Form_KeyDown and
-// Form_MouseMove, and runs Form_Load once the window exists.
+// sequences, the scene's place and scale on the displays, the episode loop, the
+// customer animation, and the repaint of the whole current scene from state. A
+// backend owns the real window; it forwards the window's input events to
+// Form_Click, Form_KeyDown and Form_MouseMove, asks for a stop with RequestStop,
+// tells of new displays with DisplaysChanged, and runs Form_Load once the window
+// exists.
 //
-// The show draws on the surface's frame buffer; WaitUnits puts what changed on
-// the screen through the host before it sleeps, so a present happens once per
-// wait and never from anywhere else.
+// The show draws on the surface's frame buffer, which covers the scene's box at
+// the display's scale; WaitUnits puts what changed on the screen through the host
+// before it sleeps, so a present happens once per wait, and once more after a
+// batch of events that made the show repaint.
+//
+// Form1.cpp holds the stop handling, pacing, the sequences and the scene's place;
+// Show.cpp the episode loop, the static frame, the animation and the repaint.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 #include "saver/Clock.h"
 #include "saver/Host.h"
+#include "saver/Scene.h"
 #include "surface/Surface.h"
 
 namespace qs {
@@ -31,6 +40,9 @@ class Form1 {
   // Real time of one wait unit: one simulated time unit (80000 units) takes one
   // second, one animation step (1000 units) 12.5 ms.
   static constexpr std::int64_t kUnitNs = 12'500;
+  // Wait units per simulated time unit, and per animation step.
+  static constexpr std::int32_t kTimeWait = 80000;
+  static constexpr std::int16_t kStepWait = 1000;
   // A wait that finds the schedule this far behind (the machine slept, the process
   // was stopped) starts the schedule afresh instead of rushing to catch up.
   static constexpr std::int64_t kStallNs = 250'000'000;
@@ -40,10 +52,28 @@ class Form1 {
   // The start sequence, the show until a stop, then the exit path.
   void Form_Load();
 
-  // Input handlers; they run inside Host::DispatchEvents.
+  // Input handlers; they run inside Host::WaitEvents.
   void Form_Click();
   void Form_KeyDown();
   void Form_MouseMove(float x, float y);
+
+  // A host's request to end the show (a signal, the window closing or going, the
+  // session ending), acted on as input is: at the next wait or episode's end.
+  void RequestStop();
+
+  // A host's word that the displays changed in a way that lost pixels: a new
+  // size of the screen or the window, a monitor added or removed, a new scale.
+  // The scene keeps its place where the new area still holds it (else the place
+  // is chosen again as for a new episode), the buffer follows the scale, and the
+  // whole current scene is repainted and presented before the wait goes on. The
+  // time this takes is not the show's: its schedule goes on from where it stood.
+  void DisplaysChanged();
+
+  // Draws the whole current scene afresh into the show's buffer, from state: what
+  // the drawing so far shows, with every item of the frame whole.
+  void Repaint();
+  // The same onto another surface, whose buffer lies over the plane as the show's.
+  void PaintScene(Surface& target) const;
 
   // n wait units of real time, servicing input. False when a stop was requested:
   // the caller leaves the show at once. For n < 1 nothing happens.
@@ -63,27 +93,94 @@ class Form1 {
   // Scene origin of the current episode.
   [[nodiscard]] float OriginX() const { return OriginX_; }
   [[nodiscard]] std::int16_t OriginY() const { return OriginY_; }
+  // The episode's fore colour.
+  [[nodiscard]] Rgb Fore() const { return fore_; }
+  // The display the scene runs on, in device pixels, as the show last read it.
+  [[nodiscard]] const Display& SceneArea() const { return area_.display; }
 
  private:
+  // The scene's display as the show uses it: logical pixels at the scene's scale.
+  struct Area {
+    Display display;  // device pixels
+    int dpi = FrameBuffer::kBaseDpi;
+    int width = 0;  // logical pixels: every one that starts on the display
+    int height = 0;
+  };
+  // One step of the graph as drawn: the level held, then the jump.
+  struct GraphStep {
+    float x0, y0, x1, y1;
+  };
+  // A letter on a lane between two steps of its walk.
+  struct Walker {
+    bool active = false;
+    Letter letter = 0;
+    int x = 0;
+    int row = 0;
+  };
+  // What the episode has put on the screen that the model does not keep.
+  struct History {
+    bool started = false;  // the frame is up
+    bool status = false;   // the status line's time and E[L] were printed
+    bool wShown = false;   // a completion printed W and E[W]
+    double w = 0;          // the W printed last
+    bool count1 = false;   // the counters were printed
+    bool count2 = false;
+    std::vector<GraphStep> graph;
+    Walker walker;
+  };
+
+  // Draws in scene coordinates on a surface: a scene point (x, y) at
+  // (OriginX + x, OriginY + y).
+  class Pen {
+   public:
+    Pen(Surface& surface, float originX, std::int16_t originY)
+        : surface_(&surface), ox_(originX), oy_(static_cast<float>(originY)) {}
+    void Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, surface_->ForeColour()); }
+    void Line(float x1, float y1, float x2, float y2, Rgb colour);
+    void Box(float x1, float y1, float x2, float y2, Rgb colour);
+    // Text is placed by a zero-length line that moves the text position, then printed.
+    void Print(float x, float y, std::initializer_list<PrintItem> items);
+    void PrintLetter(float x, float y, Letter letter);
+    Surface& Drawing() { return *surface_; }
+
+   private:
+    Surface* surface_;
+    float ox_;
+    float oy_;
+  };
+  Pen ShowPen() { return Pen(surface_, OriginX_, OriginY_); }
+
   void StartSequence();
-  // Puts what the show drew since the last present on the screen.
+  // Puts what the show drew since the last present on the screen, as much of it
+  // as lies on the scene's display.
   void PresentChanges();
   void ExitPath();
   void Form_Unload();
 
-  // The scene: a scene point (x, y) is drawn at (OriginX + x, OriginY + y).
-  void Line(float x1, float y1, float x2, float y2);
-  void Line(float x1, float y1, float x2, float y2, Rgb colour);
-  void Box(float x1, float y1, float x2, float y2, Rgb colour);
-  void PrintAt(float x, float y, std::initializer_list<PrintItem> items);
-  void PrintLetterAt(float x, float y, Letter letter);
+  // The scene's display and scale now; sizes the buffer when the scale changed.
+  void TakeArea();
+  // The episode's origin by the show's rule for the area (two draws).
+  void ChooseOrigin();
+  // Whether the rule could have chosen the present origin on the area.
+  [[nodiscard]] bool AreaHoldsOrigin() const;
+  // Lays the buffer over the scene's box at the present origin.
+  void PlaceBuffer();
+  // The clock less the time the show was held for display changes.
+  [[nodiscard]] std::int64_t Now() { return clock_.NowNs() - heldNs_; }
+
   [[nodiscard]] float TimeX(double t) const;
   // Rounding to a 16-bit integer: to the nearest, halves to even (held in range).
   static std::int16_t RoundToInt16(double v);
 
-  void DrawStaticFrame();
+  void DrawStaticFrame(Pen& pen) const;
+  // The counters, the parameter and status lines, the graph and the customers as
+  // they stand, at their last drawing.
+  void DrawFigures(Pen& pen) const;
+  void DrawStanding(Pen& pen) const;
   [[nodiscard]] bool AnimateArrival(int before);
   [[nodiscard]] bool AnimateCompletion(int server);
+  // One step of a walk: the letter at x, the box behind it erased, the wait.
+  [[nodiscard]] bool WalkStep(Letter letter, int x, int row);
 
   Host& host_;
   Surface& surface_;
@@ -96,14 +193,20 @@ class Form1 {
   std::int16_t LatchX_ = 0;
   std::int16_t LatchY_ = 0;
   bool savedScreenSave_ = false;
-  std::int64_t schedule_ = 0;       // the absolute moment the last wait runs to
-  std::int64_t episodeUnits_ = 0;   // wait units asked for in this episode
+  std::int64_t schedule_ = 0;      // the absolute moment the last wait runs to
+  std::int64_t episodeUnits_ = 0;  // wait units asked for in this episode
+  std::int64_t heldNs_ = 0;        // clock time spent on display changes
+  bool changed_ = false;           // a display change was repainted in this batch
+
+  Area area_;
+  History history_;
 
   // Per episode.
-  std::int16_t Horizon_ = 14;
-  std::int32_t TimeWait_ = 80000;
-  std::int16_t StepWait_ = 1000;
-  std::int16_t QueueRow_ = 30;
+  Rgb fore_ = kBlack;
+  std::int16_t Horizon_ = QueueModel::kHorizon;
+  std::int32_t TimeWait_ = kTimeWait;
+  std::int16_t StepWait_ = kStepWait;
+  std::int16_t QueueRow_ = scene::kQueueRow;
   float OriginX_ = 0;
   std::int16_t OriginY_ = 0;
 };

@@ -1,29 +1,21 @@
 // Host: what a backend supplies to the show, behind one small interface, so that
-// the show's policy (when to present, sizes, pacing) stays in the core and a test
-// host records the order of the calls.
+// the show's policy (when to present, the scale, the scene's place, pacing) stays
+// in the core and a test host records the order of the calls.
 //
-// A host owns the windows, the displays, input and the event wait. It puts the
-// frame buffer on the screen when asked, and repaints from it on an expose.
+// A host owns the windows, the displays, input and the event wait. It gives the
+// frame buffer its memory when asked, puts it on the screen at the buffer's place
+// when asked, and repaints from it on an expose; the rest of its windows is black.
+// It tells Form1 when the displays changed (DisplaysChanged) and asks it to stop
+// (RequestStop).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "saver/Scene.h"
 #include "surface/FrameBuffer.h"
 
 namespace qs {
-
-// One display: its place and size in logical pixels and its scale (dpi / 96 device
-// pixels per logical pixel). The scene runs on the primary one.
-struct Display {
-  int X = 0;
-  int Y = 0;
-  int Width = 0;
-  int Height = 0;
-  int Dpi = FrameBuffer::kBaseDpi;
-  bool Primary = false;
-  friend bool operator==(const Display&, const Display&) = default;
-};
 
 class Host {
  public:
@@ -36,9 +28,14 @@ class Host {
   virtual void ShowCursor(bool visible) = 0;
   // Shows or hides the saver's windows.
   virtual void ShowWindow(bool visible) = 0;
-  // The displays the saver covers; one of them is the primary.
+  // The displays the saver covers, in device pixels, one of them the primary;
+  // in module mode the one foreign window.
   virtual std::vector<Display> Displays() = 0;
-  // Puts a rectangle of the frame buffer on the screen, now.
+  // Makes the frame buffer the show draws into (the surface's) this many device
+  // pixels at this scale, black; its memory is the host's to choose.
+  virtual void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) = 0;
+  // Puts a rectangle of the frame buffer (its device pixels) on the screen, now,
+  // at the buffer's place on the scene's display (FrameBuffer::DeviceLeft, Top).
   virtual void Present(const DeviceRect& area) = 0;
   // Dispatches the window events that are pending, running their handlers, then
   // waits for more until deadlineNs (on the show's clock). Returns once a batch of
@@ -49,9 +46,5 @@ class Host {
   // normally after it.
   virtual void EndProgram() = 0;
 };
-
-// The display the scene runs on: the primary, else the first; a display of the
-// layout's size when there is none.
-Display SceneDisplay(const std::vector<Display>& displays);
 
 }  // namespace qs

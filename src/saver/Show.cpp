@@ -1,10 +1,15 @@
-// The show: the episode loop, the static frame and the customer animation.
+// Form1's show: the episode loop, the static frame, the customer animation and
+// the repaint of the whole current scene from state.
 //
 // Every episode picks a warm fore colour, three rates and a place on the screen,
 // draws the frame, then simulates 14 time units event by event. Between choosing
 // an event and applying it the show waits the simulated interval in real time;
 // then it updates the status line, animates the customer and draws one step of the
 // graph. Any wait may see a stop, and the show then leaves at once.
+//
+// Whatever the drawing puts up that the model does not keep (the graph so far, the
+// figures printed last, a letter between two steps of its walk) is kept in the
+// episode's history, so that the scene can be drawn whole at any wait.
 #include <cmath>
 #include <limits>
 
@@ -13,15 +18,7 @@
 
 namespace qs {
 
-using scene::LevelY;
-using scene::ServerRow;
-
-Display SceneDisplay(const std::vector<Display>& displays) {
-  for (const Display& d : displays)
-    if (d.Primary) return d;
-  if (!displays.empty()) return displays.front();
-  return Display{0, 0, scene::kLayoutWidth, scene::kLayoutHeight, FrameBuffer::kBaseDpi, true};
-}
+using namespace scene;
 
 namespace {
 
@@ -29,11 +26,39 @@ namespace {
 std::int32_t WaitCount(double units) {
   const double f = std::floor(units);
   if (!(f > 0)) return 0;
-  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(f);
 }
 
+constexpr float F(int v) { return static_cast<float>(v); }
+
+// The episode's warm fore colour: red full, green from 200 and blue from 100, each
+// raised by a draw times its span (Int, so green stays below 255, blue below 200).
+constexpr int kGreenFloor = 200, kGreenSpan = 55;
+constexpr int kBlueFloor = 100, kBlueSpan = 100;
+// Every rate lies in [0.01, 10): the least, raised by a draw times the span.
+constexpr double kRateFloor = 0.01, kRateSpan = 9.99;
+
 }  // namespace
+
+void Form1::Pen::Line(float x1, float y1, float x2, float y2, Rgb colour) {
+  surface_->DrawLine(ox_ + x1, oy_ + y1, ox_ + x2, oy_ + y2, colour);
+}
+
+void Form1::Pen::Box(float x1, float y1, float x2, float y2, Rgb colour) {
+  surface_->FillBox(ox_ + x1, oy_ + y1, ox_ + x2, oy_ + y2, colour);
+}
+
+void Form1::Pen::Print(float x, float y, std::initializer_list<PrintItem> items) {
+  Line(x, y, x, y);
+  surface_->PrintItems(items);
+}
+
+void Form1::Pen::PrintLetter(float x, float y, Letter letter) {
+  const std::string_view text = letter == 0 ? std::string_view{} : std::string_view{&letter, 1};
+  Print(x, y, {text});
+}
 
 void Form1::ShowLoop() {
   do {
@@ -41,60 +66,42 @@ void Form1::ShowLoop() {
   } while (StopFlag_ != -1);
 }
 
-void Form1::Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, surface_.ForeColour()); }
-
-void Form1::Line(float x1, float y1, float x2, float y2, Rgb colour) {
-  const auto oy = static_cast<float>(OriginY_);
-  surface_.DrawLine(OriginX_ + x1, oy + y1, OriginX_ + x2, oy + y2, colour);
-}
-
-void Form1::Box(float x1, float y1, float x2, float y2, Rgb colour) {
-  const auto oy = static_cast<float>(OriginY_);
-  surface_.FillBox(OriginX_ + x1, oy + y1, OriginX_ + x2, oy + y2, colour);
-}
-
-// Text is placed by a zero-length line that moves the text position, then printed.
-void Form1::PrintAt(float x, float y, std::initializer_list<PrintItem> items) {
-  Line(x, y, x, y);
-  surface_.PrintItems(items);
-}
-
-void Form1::PrintLetterAt(float x, float y, Letter letter) {
-  const std::string_view text = letter == 0 ? std::string_view{} : std::string_view{&letter, 1};
-  PrintAt(x, y, {text});
-}
-
 float Form1::TimeX(double t) const {
-  const float perUnit = 700.0f / static_cast<float>(Horizon_);
-  return static_cast<float>(30.0 + t * static_cast<double>(perUnit));
+  const float perUnit = F(kGraphWidth) / static_cast<float>(Horizon_);
+  return static_cast<float>(kGraphLeft + t * static_cast<double>(perUnit));
 }
 
 bool Form1::RunEpisode() {
-  const std::int64_t started = clock_.NowNs();
+  const std::int64_t started = Now();
   episodeUnits_ = 0;
+  // The last episode's clear, at its place, before the scene moves.
+  PresentChanges();
 
   // Colour, rates and origin, each from its own draw, in this order.
   const double u1 = uniform_.Draw();
   const double u2 = uniform_.Draw();
-  surface_.SetForeColour(
-      RGB(255, 200 + static_cast<int>(std::floor(u1 * 55)), 100 + static_cast<int>(std::floor(u2 * 100))));
-  const double lambda = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
-  const double mu1 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
-  const double mu2 = 0.01 + 9.99 * static_cast<double>(uniform_.Draw());
-  const Display screen = SceneDisplay(host_.Displays());
-  OriginX_ = uniform_.Draw() * static_cast<float>(screen.Width - scene::kLayoutWidth);
-  OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * (screen.Height - scene::kLayoutHeight));
+  fore_ = RGB(255, kGreenFloor + static_cast<int>(std::floor(u1 * kGreenSpan)),
+              kBlueFloor + static_cast<int>(std::floor(u2 * kBlueSpan)));
+  surface_.SetForeColour(fore_);
+  const double lambda = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
+  const double mu1 = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
+  const double mu2 = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
+  TakeArea();
+  ChooseOrigin();
+  PlaceBuffer();
 
-  QueueRow_ = scene::kQueueRow;
+  QueueRow_ = kQueueRow;
   model_.ResetEpisode(lambda, mu1, mu2);
-  StepWait_ = 1000;
-  TimeWait_ = 80000;
-  Horizon_ = 14;
+  StepWait_ = kStepWait;
+  TimeWait_ = kTimeWait;
+  Horizon_ = QueueModel::kHorizon;
   model_.Horizon = Horizon_;
-  surface_.SetFontSize(10);
+  surface_.SetFontSize(kTextPoints);
 
-  DrawStaticFrame();
-  for (int k = 0; k < QueueModel::LetterCount; ++k) model_.Alphabet[k] = static_cast<Letter>('A' + k);
+  history_ = History{};
+  Pen pen = ShowPen();
+  DrawStaticFrame(pen);
+  history_.started = true;
 
   while (model_.SimTime < Horizon_) {
     const float x0 = TimeX(model_.SimTime);
@@ -102,15 +109,17 @@ bool Form1::RunEpisode() {
     if (!WaitUnits(WaitCount(static_cast<double>(TimeWait_) * model_.Dt))) return false;
     model_.AdvanceStatistics();
 
-    Box(0, 100, 320, 117, kBlack);
-    PrintAt(1, 102, {"time=", model_.SimTime});
-    PrintAt(161, 102, {"E[L]=", model_.MeanL});
+    pen = ShowPen();
+    pen.Box(F(kTimeField.Left), F(kTimeField.Top), F(kTimeField.Right), F(kTimeField.Bottom), kBlack);
+    pen.Print(F(kTimeField.X), F(kStatusY), {"time=", model_.SimTime});
+    pen.Print(F(kMeanLX), F(kStatusY), {"E[L]=", model_.MeanL});
+    history_.status = true;
 
     const int before = model_.InSystem;
     const bool arrival = model_.EventKind == QueueModel::Arrival;
     const float x1 = TimeX(model_.SimTime);
-    const auto y0 = static_cast<float>(LevelY(before));
-    const auto y1 = static_cast<float>(LevelY(arrival ? before + 1 : before - 1));
+    const auto y0 = F(LevelY(before));
+    const auto y1 = F(LevelY(arrival ? before + 1 : before - 1));
 
     if (arrival) {
       if (!AnimateArrival(before)) return false;
@@ -118,70 +127,127 @@ bool Form1::RunEpisode() {
       return false;
     }
 
-    Line(x0, y0, x1, y0, kCyan);
-    Line(x1, y0, x1, y1, kCyan);
+    history_.graph.push_back({x0, y0, x1, y1});
+    pen = ShowPen();
+    pen.Line(x0, y0, x1, y0, kCyan);
+    pen.Line(x1, y0, x1, y1, kCyan);
   }
   surface_.ClearSurface();
-  if (observer_ != nullptr) observer_->EpisodeEnded(episodeUnits_ * kUnitNs, clock_.NowNs() - started);
+  history_ = History{};
+  if (observer_ != nullptr) observer_->EpisodeEnded(episodeUnits_ * kUnitNs, Now() - started);
   return true;
 }
 
-void Form1::DrawStaticFrame() {
+void Form1::DrawStaticFrame(Pen& pen) const {
   const float horizon = Horizon_;
-  Line(30, 291, 700, 291);  // the time axis
-  Line(30, 121, 700, 121);  // one pixel below the level of 17
-  for (int j = 0; j <= 6; ++j) {
-    const auto x = static_cast<float>(30 + 100 * j);
-    Line(x, 292, x, 298);
+  pen.Line(F(kGraphLeft), F(kTimeAxisY), F(kGraphRight), F(kTimeAxisY));
+  pen.Line(F(kGraphLeft), F(kTopLineY), F(kGraphRight), F(kTopLineY));
+  for (int j = 0; j < kTickDivisions; ++j) {
+    const float x = F(kGraphLeft + kTickSpacing * j);
+    pen.Line(x, F(kTickTop), x, F(kTickBottom));
   }
-  for (int j = 1; j <= 5; ++j)
-    PrintAt(static_cast<float>(23 + 100 * j), 300, {std::floor(static_cast<float>(j) * horizon / 7.0f)});
-  PrintAt(20, 298, {"time=0"});
-  PrintAt(620, 298, {"time=", std::floor(horizon - horizon / 7.0f)});
-  Line(29, 290, 29, 120);  // the axis of the number in system
+  for (int j = 1; j <= kTickDivisions - 2; ++j)
+    pen.Print(F(kGraphLeft + kTickSpacing * j - kTickLabelLeft), F(kTickLabelY),
+              {std::floor(F(j) * horizon / F(kTickDivisions))});
+  pen.Print(F(kTimeStartLabelX), F(kTimeLabelY), {"time=0"});
+  pen.Print(F(kTimeEndLabelX), F(kTimeLabelY), {"time=", std::floor(horizon - horizon / F(kTickDivisions))});
+  pen.Line(F(kLevelAxisX), F(LevelY(0)), F(kLevelAxisX), F(LevelY(QueueModel::Capacity)));
   for (int j = 0; j <= QueueModel::Capacity; ++j) {
-    const auto y = static_cast<float>(LevelY(j));
-    Line(29, y, 22, y);
+    const float y = F(LevelY(j));
+    pen.Line(F(kLevelAxisX), y, F(kLevelTickX), y);
   }
-  PrintAt(10, 284, {"0"});
-  PrintAt(5, 184, {"10"});
-  Line(30, 191, 700, 191);  // one pixel below the level of 10
-  PrintAt(560, 30, {"*"});
-  PrintAt(560, 50, {"*"});
-  Line(scene::kCellEdgeX, 0, scene::kCellEdgeX, 30);
-  Line(scene::kCellEdgeX, 60, scene::kCellEdgeX, 90);
-  // Slots numbered by position in the system (position j is entry j - 1); the
-  // first three positions carry no number.
-  for (int j = 4; j <= QueueModel::Capacity; ++j)
-    PrintAt(static_cast<float>(610 - 30 * j), 15, {static_cast<std::int16_t>(j)});
-  PrintAt(1, 81, {"λ=", model_.Lambda});
-  PrintAt(161, 81, {"μ1=", model_.Mu1});
-  PrintAt(321, 81, {"μ2=", model_.Mu2});
-  PrintAt(481, 81, {"N=", static_cast<std::int16_t>(QueueModel::Capacity)});
+  pen.Print(F(kZeroLabelX), F(LevelY(0) - kLevelLabelLift), {"0"});
+  pen.Print(F(kTenLabelX), F(LevelY(10) - kLevelLabelLift), {"10"});
+  pen.Line(F(kGraphLeft), F(kTenLineY), F(kGraphRight), F(kTenLineY));
+  pen.Print(F(kStarX), F(kStar1Y), {"*"});
+  pen.Print(F(kStarX), F(kStar2Y), {"*"});
+  for (int s = 1; s <= 2; ++s) pen.Line(F(kCellEdgeX), F(ServerRow(s)), F(kCellEdgeX), F(ServerRow(s) + kStep));
+  for (int j = kFirstNumberedSlot; j <= QueueModel::Capacity; ++j)
+    pen.Print(F(SlotNumberX(j)), F(kSlotNumberY), {static_cast<std::int16_t>(j)});
+  pen.Print(F(kLambdaX), F(kParameterY), {"λ=", model_.Lambda});
+  pen.Print(F(kMu1X), F(kParameterY), {"μ1=", model_.Mu1});
+  pen.Print(F(kMu2X), F(kParameterY), {"μ2=", model_.Mu2});
+  pen.Print(F(kCapacityX), F(kParameterY), {"N=", static_cast<std::int16_t>(QueueModel::Capacity)});
+}
+
+// The customers in their cells and queue slots, as the model has them.
+void Form1::DrawStanding(Pen& pen) const {
+  const int present = model_.InSystem;
+  if (present >= 1) pen.PrintLetter(F(kCellX), F(ServerRow(model_.HeadServer)), model_.CustomerLetter[0]);
+  if (present >= 2) pen.PrintLetter(F(kCellX), F(ServerRow(model_.OtherServer())), model_.CustomerLetter[1]);
+  for (int i = 2; i < present; ++i)
+    pen.PrintLetter(F(QueueSlotX(i)), F(QueueRow_), model_.CustomerLetter[static_cast<std::size_t>(i)]);
+}
+
+void Form1::DrawFigures(Pen& pen) const {
+  Surface& s = pen.Drawing();
+  s.SetFontSize(kTextPoints);
+  if (history_.status) {
+    pen.Print(F(kTimeField.X), F(kStatusY), {"time=", model_.SimTime});
+    pen.Print(F(kMeanLX), F(kStatusY), {"E[L]=", model_.MeanL});
+  }
+  if (history_.wShown) {
+    pen.Print(F(kWField.X), F(kStatusY), {"W=", history_.w});
+    pen.Print(F(kMeanWX), F(kStatusY), {"E[W]=", model_.MeanW});
+  }
+  if (history_.count1) pen.Print(F(kCount1.X), F(kCount1.Y), {"Count1=", model_.Count1});
+  if (history_.count2) pen.Print(F(kCount2.X), F(kCount2.Y), {"Count2=", model_.Count2});
+  for (const GraphStep& g : history_.graph) {
+    pen.Line(g.x0, g.y0, g.x1, g.y0, kCyan);
+    pen.Line(g.x1, g.y0, g.x1, g.y1, kCyan);
+  }
+  s.SetFontSize(kLetterPoints);
+  DrawStanding(pen);
+  if (history_.walker.active) pen.PrintLetter(F(history_.walker.x), F(history_.walker.row), history_.walker.letter);
+}
+
+void Form1::PaintScene(Surface& target) const {
+  target.ClearSurface();
+  if (!history_.started) return;
+  target.SetForeColour(fore_);
+  target.SetFontSize(kTextPoints);
+  Pen pen(target, OriginX_, OriginY_);
+  DrawStaticFrame(pen);
+  DrawFigures(pen);
+}
+
+void Form1::Repaint() {
+  // The repaint is no drawing of the show's: its observers do not see it, and the
+  // surface is left as the show had it.
+  SurfaceObserver* observer = surface_.Observer();
+  const int points = surface_.FontSize();
+  const float textX = surface_.TextX(), textY = surface_.TextY();
+  surface_.SetObserver(nullptr);
+  PaintScene(surface_);
+  surface_.SetFontSize(points);
+  surface_.DrawLine(textX, textY, textX, textY);  // a zero-length line only moves the text position
+  surface_.SetObserver(observer);
+}
+
+bool Form1::WalkStep(Letter letter, int x, int row) {
+  Pen pen = ShowPen();
+  pen.PrintLetter(F(x), F(row), letter);
+  pen.Box(F(x - kStep), F(row), F(x), F(row + kStep), kBlack);
+  history_.walker = Walker{true, letter, x, row};
+  return WaitUnits(StepWait_);
 }
 
 // An arrival walks along the queue row to a free server or to its place in the
 // queue; L is the number in system before it.
 bool Form1::AnimateArrival(int before) {
   const Letter letter = model_.ChooseLetter();
-  surface_.SetFontSize(25);
-  const float row = QueueRow_;
-  // With a server free the walk ends beside the cells (x 520); otherwise at the
-  // newcomer's queue slot, entry L.
-  const int lastX = before <= 1 ? 520 : 550 - 30 * (before - 1);
-  for (int x = scene::kWalkStartX; x <= lastX; x += scene::kStep) {
-    const auto fx = static_cast<float>(x);
-    PrintLetterAt(fx, row, letter);
-    Box(fx - 30, 30, fx, 60, kBlack);
-    if (!WaitUnits(StepWait_)) return false;
-  }
+  surface_.SetFontSize(kLetterPoints);
+  for (int x = kWalkStartX; x <= WalkEndX(before); x += kStep)
+    if (!WalkStep(letter, x, QueueRow_)) return false;
+  history_.walker.active = false;
   if (before <= 1) {
     const int server = before == 0 ? model_.ChooseServerForFirst() : model_.OtherServer();
-    PrintLetterAt(scene::kCellX, static_cast<float>(ServerRow(server)), letter);
-    Box(520, 30, 550, 60, kBlack);
+    Pen pen = ShowPen();
+    pen.PrintLetter(F(kCellX), F(ServerRow(server)), letter);
+    pen.Box(F(kWalkToCellX), F(kQueueRow), F(kCellX), F(kQueueRow + kStep), kBlack);
   }
   model_.Admit(letter);
-  surface_.SetFontSize(10);
+  surface_.SetFontSize(kTextPoints);
   return true;
 }
 
@@ -189,39 +255,37 @@ bool Form1::AnimateArrival(int before) {
 // departing customer, walks its letter out along the server's row and counts it.
 bool Form1::AnimateCompletion(int server) {
   const Departure departure = model_.BeginCompletion(server);
-  Box(320, 100, 700, 117, kBlack);
-  PrintAt(321, 102, {"W=", departure.W});
-  PrintAt(501, 102, {"E[W]=", model_.MeanW});
+  Pen pen = ShowPen();
+  pen.Box(F(kWField.Left), F(kWField.Top), F(kWField.Right), F(kWField.Bottom), kBlack);
+  pen.Print(F(kWField.X), F(kStatusY), {"W=", departure.W});
+  pen.Print(F(kMeanWX), F(kStatusY), {"E[W]=", model_.MeanW});
+  history_.wShown = true;
+  history_.w = departure.W;
 
   model_.RemoveCustomer();
-  surface_.SetFontSize(25);
-  Box(550, 0, 580, 30, kBlack);
-  Box(550, 60, 580, 90, kBlack);
-  Box(40, 30, 550, 60, kBlack);
-  const int present = model_.InSystem;
-  if (present >= 1) PrintLetterAt(scene::kCellX, static_cast<float>(ServerRow(model_.HeadServer)), model_.CustomerLetter[0]);
-  if (present >= 2) PrintLetterAt(scene::kCellX, static_cast<float>(ServerRow(model_.OtherServer())), model_.CustomerLetter[1]);
-  for (int i = 2; i < present; ++i)
-    PrintLetterAt(static_cast<float>(scene::QueueSlotX(i)), static_cast<float>(QueueRow_), model_.CustomerLetter[i]);
+  surface_.SetFontSize(kLetterPoints);
+  for (int s = 1; s <= 2; ++s) pen.Box(F(kCellX), F(ServerRow(s)), F(kCellRight), F(ServerRow(s) + kStep), kBlack);
+  pen.Box(F(kQueueClearX), F(kQueueRow), F(kCellX), F(kQueueRow + kStep), kBlack);
+  DrawStanding(pen);
 
-  const auto row = static_cast<float>(ServerRow(server));
-  for (int x = scene::kExitStartX; x <= scene::kExitEndX; x += scene::kStep) {
-    const auto fx = static_cast<float>(x);
-    PrintLetterAt(fx, row, departure.DepartingLetter);
-    Box(fx - 30, row, fx, row + 30, kBlack);
-    if (!WaitUnits(StepWait_)) return false;
-  }
-  Line(scene::kCellEdgeX, row, scene::kCellEdgeX, row + 30);  // the edge the first step erased
-  Box(scene::kExitEndX, row, scene::kExitClearX, row + 30, kBlack);
+  const int row = ServerRow(server);
+  for (int x = kExitStartX; x <= kExitEndX; x += kStep)
+    if (!WalkStep(departure.DepartingLetter, x, row)) return false;
+  history_.walker.active = false;
+  pen = ShowPen();
+  pen.Line(F(kCellEdgeX), F(row), F(kCellEdgeX), F(row + kStep));  // the edge the first step erased
+  pen.Box(F(kExitEndX), F(row), F(kExitClearX), F(row + kStep), kBlack);
 
-  surface_.SetFontSize(10);
+  surface_.SetFontSize(kTextPoints);
   model_.CountCompletion(server);
+  const Field& count = server == 1 ? kCount1 : kCount2;
+  pen.Box(F(count.Left), F(count.Top), F(count.Right), F(count.Bottom), kBlack);
   if (server == 1) {
-    Box(590, 31, 700, 45, kBlack);
-    PrintAt(591, 31, {"Count1=", model_.Count1});
+    pen.Print(F(count.X), F(count.Y), {"Count1=", model_.Count1});
+    history_.count1 = true;
   } else {
-    Box(590, 46, 700, 60, kBlack);
-    PrintAt(591, 46, {"Count2=", model_.Count2});
+    pen.Print(F(count.X), F(count.Y), {"Count2=", model_.Count2});
+    history_.count2 = true;
   }
   return true;
 }

@@ -40,7 +40,15 @@ void FrameBuffer::Attach(int deviceWidth, int deviceHeight, int dpi, std::uint32
     memory_ = own_.data();
     stride_ = width_;
   }
+  originX_ = originY_ = deviceLeft_ = deviceTop_ = 0;
   dirty_ = Whole();
+}
+
+void FrameBuffer::SetOrigin(int logicalX, int logicalY) {
+  originX_ = logicalX;
+  originY_ = logicalY;
+  deviceLeft_ = Device(logicalX);
+  deviceTop_ = Device(logicalY);
 }
 
 int FrameBuffer::Device(long long logical) const {
@@ -55,8 +63,7 @@ int FrameBuffer::LogicalOf(long long device) const {
 }
 
 DeviceRect FrameBuffer::DeviceSpan(int x0, int y0, int x1, int y1) const {
-  return DeviceRect{std::max(Device(x0), 0), std::max(Device(y0), 0), std::min(Device(x1 + 1LL), width_),
-                    std::min(Device(y1 + 1LL), height_)};
+  return DeviceRect{DeviceX(x0), DeviceY(y0), DeviceX(x1 + 1LL), DeviceY(y1 + 1LL)}.Within(Whole());
 }
 
 void FrameBuffer::Fill(const DeviceRect& area, Rgb colour) {
@@ -97,10 +104,9 @@ void FrameBuffer::Box(Pixel topLeft, Pixel bottomRight, Rgb colour) {
 void FrameBuffer::Clear() { Fill(Whole(), kBlack); }
 
 void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
-  const int ox = Device(at.x) + coverage.Left;
-  const int oy = Device(at.y) + coverage.Top;
-  const DeviceRect area{std::max(ox, 0), std::max(oy, 0), std::min(ox + coverage.Width, width_),
-                        std::min(oy + coverage.Height, height_)};
+  const int ox = DeviceX(at.x) + coverage.Left;
+  const int oy = DeviceY(at.y) + coverage.Top;
+  const DeviceRect area = DeviceRect{ox, oy, ox + coverage.Width, oy + coverage.Height}.Within(Whole());
   if (area.Empty()) return;
   // The rows are far apart (a row is a screen's width) and usually cold after the
   // show's wait: ask for all of them at once rather than one miss after another.
@@ -111,8 +117,8 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
   const std::uint32_t solid = PixelOf(colour);
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::uint32_t* row = Row(y) + area.Left;
-    const std::uint8_t* cover = coverage.Alpha.data() + static_cast<std::size_t>(y - oy) * coverage.Width +
-                                (area.Left - ox);
+    const std::uint8_t* cover =
+        coverage.Alpha.data() + static_cast<std::size_t>(y - oy) * coverage.Width + (area.Left - ox);
     for (int i = 0, n = area.Width(); i < n; ++i) {
       const int c = cover[i];
       if (c == 0) continue;
@@ -134,10 +140,7 @@ DeviceRect FrameBuffer::TakeDirty() {
   return taken;
 }
 
-void FrameBuffer::MarkDirty(const DeviceRect& area) {
-  dirty_.Unite(DeviceRect{std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, width_),
-                          std::min(area.Bottom, height_)});
-}
+void FrameBuffer::MarkDirty(const DeviceRect& area) { dirty_.Unite(area.Within(Whole())); }
 
 Rgb FrameBuffer::DeviceAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return kBlack;

@@ -9,6 +9,11 @@
 // - A line covers every logical pixel from its first to its second end point,
 //   both included (Bresenham over logical pixels; no antialiasing).
 // - A box covers every logical pixel between its corners, both edges included.
+// - The buffer covers a part of the logical plane: from its origin (a logical
+//   pixel, (0, 0) unless moved) on, as far as its device pixels reach. Callers
+//   speak the plane's coordinates; the device pixels of logical pixel v are
+//   counted from the plane's device origin, so a buffer moved over the plane
+//   holds exactly the pixels a buffer over the whole plane would.
 // - Whatever falls outside the buffer is cut off.
 // - Text is blended from coverage, in device pixels.
 //
@@ -62,6 +67,11 @@ struct DeviceRect {
   [[nodiscard]] constexpr int Height() const { return Bottom - Top; }
   // The smallest rectangle holding both (an empty one adds nothing).
   void Unite(const DeviceRect& other);
+  // The part of this rectangle inside the other (empty when they do not meet).
+  [[nodiscard]] constexpr DeviceRect Within(const DeviceRect& bounds) const {
+    return DeviceRect{Left > bounds.Left ? Left : bounds.Left, Top > bounds.Top ? Top : bounds.Top,
+                      Right < bounds.Right ? Right : bounds.Right, Bottom < bounds.Bottom ? Bottom : bounds.Bottom};
+  }
   friend constexpr bool operator==(const DeviceRect&, const DeviceRect&) = default;
 };
 
@@ -75,22 +85,36 @@ class FrameBuffer {
   FrameBuffer(const FrameBuffer&) = delete;
   FrameBuffer& operator=(const FrameBuffer&) = delete;
 
-  // Takes a new size and scale. With memory null the buffer allocates its own
-  // and clears it to black; otherwise it draws into the caller's rows (stride in
-  // pixels, at least deviceWidth) as they are. The whole buffer is then dirty.
+  // Takes a new size and scale, at the plane's origin. With memory null the
+  // buffer allocates its own and clears it to black; otherwise it draws into the
+  // caller's rows (stride in pixels, at least deviceWidth) as they are. The whole
+  // buffer is then dirty.
   void Attach(int deviceWidth, int deviceHeight, int dpi, std::uint32_t* memory = nullptr, int stride = 0);
 
   [[nodiscard]] int DeviceWidth() const { return width_; }
   [[nodiscard]] int DeviceHeight() const { return height_; }
   [[nodiscard]] int Dpi() const { return dpi_; }
   [[nodiscard]] int Stride() const { return stride_; }
-  // The size in logical pixels: every logical pixel that starts inside the buffer.
+  // The size in logical pixels: every logical pixel that starts inside a buffer
+  // at the plane's origin.
   [[nodiscard]] int LogicalWidth() const { return LogicalOf(width_ - 1) + 1; }
   [[nodiscard]] int LogicalHeight() const { return LogicalOf(height_ - 1) + 1; }
-  // The first device pixel of a logical coordinate, and the logical pixel that
-  // holds a device coordinate.
+  // The first device pixel of a logical coordinate on the plane, and the logical
+  // pixel that holds a device coordinate of the plane.
   [[nodiscard]] int Device(long long logical) const;
   [[nodiscard]] int LogicalOf(long long device) const;
+
+  // Moves the buffer over the plane, its pixels as they are: its first column
+  // and row become those of this logical pixel.
+  void SetOrigin(int logicalX, int logicalY);
+  [[nodiscard]] int OriginX() const { return originX_; }
+  [[nodiscard]] int OriginY() const { return originY_; }
+  // Where the buffer's first device pixel lies on the plane, in device pixels.
+  [[nodiscard]] int DeviceLeft() const { return deviceLeft_; }
+  [[nodiscard]] int DeviceTop() const { return deviceTop_; }
+  // The buffer's device column and row of a logical coordinate.
+  [[nodiscard]] int DeviceX(long long logical) const { return Device(logical) - deviceLeft_; }
+  [[nodiscard]] int DeviceY(long long logical) const { return Device(logical) - deviceTop_; }
 
   void Line(Pixel a, Pixel b, Rgb colour);
   void Box(Pixel topLeft, Pixel bottomRight, Rgb colour);
@@ -110,7 +134,7 @@ class FrameBuffer {
   // The colour at a device pixel, black outside the buffer.
   [[nodiscard]] Rgb DeviceAt(int x, int y) const;
   // The colour at the first device pixel of a logical pixel.
-  [[nodiscard]] Rgb At(int x, int y) const { return DeviceAt(Device(x), Device(y)); }
+  [[nodiscard]] Rgb At(int x, int y) const { return DeviceAt(DeviceX(x), DeviceY(y)); }
   // How many logical pixels of the box (edges included) show this colour.
   [[nodiscard]] int CountInBox(Pixel topLeft, Pixel bottomRight, Rgb colour) const;
 
@@ -123,6 +147,10 @@ class FrameBuffer {
   int height_ = 0;
   int dpi_ = kBaseDpi;
   int stride_ = 0;
+  int originX_ = 0;
+  int originY_ = 0;
+  int deviceLeft_ = 0;
+  int deviceTop_ = 0;
   std::uint32_t* memory_ = nullptr;
   std::vector<std::uint32_t> own_;
   DeviceRect dirty_;

@@ -63,6 +63,7 @@ class Surface {
   [[nodiscard]] FrameBuffer& Buffer() { return buffer_; }
   [[nodiscard]] const FrameBuffer& Buffer() const { return buffer_; }
   void SetObserver(SurfaceObserver* observer) { observer_ = observer; }
+  [[nodiscard]] SurfaceObserver* Observer() const { return observer_; }
 
   // The rounding of a coordinate to a logical pixel (nearest, halves to even).
   static int ToPixel(float v);

@@ -19,7 +19,6 @@ void SceneHold::OnLine(Pixel a, Pixel b, Rgb colour) {
   if (held_ || show_ == nullptr || colour != kCyan || a.x != b.x) return;
   const QueueModel& model = show_->Model();
   ++event_;
-  record_.EventEnded(model);
   if (model.EventKind != QueueModel::Arrival) {
     ++completions_;
     if (model.InSystem + 1 >= 3) ++busy_;
@@ -30,9 +29,12 @@ void SceneHold::OnLine(Pixel a, Pixel b, Rgb colour) {
 void SceneHold::Hold() {
   held_ = true;
   const FrameBuffer& live = surface_->Buffer();
-  if (!headless::WritePpm(live, frameFile_)) std::fprintf(stderr, "cannot write %s\n", frameFile_.c_str());
-  headless::Reference reference(live.DeviceWidth(), live.DeviceHeight(), live.Dpi(), glyphs_);
-  const headless::Difference d = headless::CheckScene(live, *show_, surface_->ForeColour(), record_, reference);
+  // The frame as the scene's display shows it: the buffer at its place, black around.
+  const Display& screen = show_->SceneArea();
+  if (!headless::WritePpm(live, screen.Width, screen.Height, frameFile_))
+    std::fprintf(stderr, "cannot write %s\n", frameFile_.c_str());
+  headless::Reference reference(glyphs_);
+  const headless::Difference d = headless::CheckScene(live, *show_, reference);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
   std::printf(
       "scene event=%d episode=%d level=%d completions=%d busy=%d seconds=%.1f stray=%d lost=%d lost_elsewhere=%d\n",

@@ -33,14 +33,9 @@ class SceneHold final : public SurfaceObserver {
   void Follow(Surface& surface, const Form1& show);
 
   void OnLine(Pixel a, Pixel b, Rgb colour) override;
-  void OnBox(Pixel a, Pixel b, Rgb colour) override { record_.OnBox(a, b, colour); }
-  void OnText(Pixel at, std::string_view utf8, int points, Rgb colour) override {
-    record_.OnText(at, utf8, points, colour);
-  }
-  void OnClear() override {
-    record_.OnClear();
-    ++episode_;
-  }
+  void OnBox(Pixel, Pixel, Rgb) override {}
+  void OnText(Pixel, std::string_view, int, Rgb) override {}
+  void OnClear() override { ++episode_; }
 
  private:
   void Hold();
@@ -49,7 +44,6 @@ class SceneHold final : public SurfaceObserver {
   std::string frameFile_;
   GlyphSource& glyphs_;
   std::function<void()> hold_;
-  headless::SceneRecord record_;
   Surface* surface_ = nullptr;
   const Form1* show_ = nullptr;
   std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();

@@ -14,13 +14,18 @@ HeadlessShow::HeadlessShow(const Config& config, GlyphSource& glyphs)
 }
 
 std::vector<Display> HeadlessShow::Displays() {
-  // Whole logical pixels only, so the scene never reaches past the buffer.
-  const int width = config_.Width * FrameBuffer::kBaseDpi / config_.Dpi;
-  const int height = config_.Height * FrameBuffer::kBaseDpi / config_.Dpi;
-  return {Display{0, 0, width, height, config_.Dpi, true}};
+  return {Display{0, 0, config_.Width, config_.Height, config_.Dpi, true}};
+}
+
+void HeadlessShow::Resize(int width, int height, int dpi) {
+  config_.Width = width;
+  config_.Height = height;
+  config_.Dpi = dpi;
+  form_.DisplaysChanged();
 }
 
 void HeadlessShow::WaitEvents(std::int64_t deadlineNs) {
+  if (atWait_) atWait_();
   if (stopping_) {
     form_.Form_KeyDown();
     return;

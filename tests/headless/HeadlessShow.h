@@ -25,8 +25,7 @@ namespace qs::headless {
 
 struct Config {
   std::uint64_t Seed = 1;
-  // The screen in device pixels and its scale; the scene's display is the part of
-  // it that whole logical pixels cover.
+  // The screen in device pixels and the desktop's scale.
   int Width = 1920;
   int Height = 1080;
   int Dpi = FrameBuffer::kBaseDpi;
@@ -34,10 +33,10 @@ struct Config {
 
 // Where the show stands when an event has been drawn.
 struct Moment {
-  int Event = 0;           // events of the run so far, from 1
-  int Episode = 0;         // from 1
-  int EventInEpisode = 0;  // from 1
-  int Kind = 0;            // QueueModel::Arrival, CompletionAt1 or CompletionAt2
+  int Event = 0;             // events of the run so far, from 1
+  int Episode = 0;           // from 1
+  int EventInEpisode = 0;    // from 1
+  int Kind = 0;              // QueueModel::Arrival, CompletionAt1 or CompletionAt2
   bool EndsEpisode = false;  // the episode's last event: the next draw clears the screen
 };
 
@@ -53,10 +52,18 @@ class HeadlessShow final : public Host, public Clock, public ShowObserver, publi
 
   // Also tells another observer of every drawing call (a test's recorder).
   void SetDrawingObserver(SurfaceObserver* observer) { forward_ = observer; }
+  // Runs at every wait of the show, before the clock moves: the frame as the
+  // screen shows it then.
+  void SetWaitObserver(std::function<void()> atWait) { atWait_ = std::move(atWait); }
+  // The screen takes a new size and scale, as a host finds after a change, and
+  // tells the show.
+  void Resize(int width, int height, int dpi);
 
   [[nodiscard]] const FrameBuffer& Buffer() const { return buffer_; }
+  [[nodiscard]] FrameBuffer& Buffer() { return buffer_; }
   [[nodiscard]] const Surface& Drawing() const { return surface_; }
   [[nodiscard]] const Form1& Show() const { return form_; }
+  [[nodiscard]] Form1& Show() { return form_; }
   [[nodiscard]] const Config& Settings() const { return config_; }
   [[nodiscard]] std::int64_t ShowTimeNs() const { return now_ - kStartNs; }
   [[nodiscard]] bool Ended() const { return ended_; }
@@ -67,6 +74,9 @@ class HeadlessShow final : public Host, public Clock, public ShowObserver, publi
   void ShowCursor(bool) override {}
   void ShowWindow(bool) override {}
   std::vector<Display> Displays() override;
+  void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) override {
+    buffer_.Attach(deviceWidth, deviceHeight, dpi);
+  }
   void Present(const DeviceRect&) override {}
   void WaitEvents(std::int64_t deadlineNs) override;
   void EndProgram() override { ended_ = true; }
@@ -74,7 +84,10 @@ class HeadlessShow final : public Host, public Clock, public ShowObserver, publi
   std::int64_t NowNs() override { return now_; }
   std::uint64_t Seed() override { return config_.Seed; }
   // ShowObserver
-  void EpisodeEnded(std::int64_t, std::int64_t) override { ++episode_; eventInEpisode_ = 0; }
+  void EpisodeEnded(std::int64_t, std::int64_t) override {
+    ++episode_;
+    eventInEpisode_ = 0;
+  }
   // SurfaceObserver: an event ends with the vertical step of the graph.
   void OnLine(Pixel a, Pixel b, Rgb colour) override;
   void OnBox(Pixel topLeft, Pixel bottomRight, Rgb colour) override {
@@ -97,6 +110,7 @@ class HeadlessShow final : public Host, public Clock, public ShowObserver, publi
   Form1 form_;
   SurfaceObserver* forward_ = nullptr;
   const std::function<bool(const Moment&)>* afterEvent_ = nullptr;
+  std::function<void()> atWait_;
   std::int64_t now_ = kStartNs;
   bool screenSave_ = true;
   bool stopping_ = false;

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "HeadlessShow.h"
 #include "Reference.h"
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "saver/Scene.h"
 
 namespace qs {
 namespace {
@@ -23,7 +26,6 @@ using headless::Difference;
 using headless::HeadlessShow;
 using headless::Moment;
 using headless::Reference;
-using headless::SceneRecord;
 
 constexpr std::uint64_t kSeed = 20240611;
 
@@ -33,9 +35,7 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
   const Config config{kSeed, 1920 * GetParam() / 96, 1080 * GetParam() / 96, GetParam()};
   FreeTypeGlyphs glyphs;
   HeadlessShow show(config, glyphs);
-  SceneRecord record;
-  show.SetDrawingObserver(&record);
-  Reference reference(config.Width, config.Height, config.Dpi, glyphs);
+  Reference reference(glyphs);
 
   int completions[3] = {0, 0, 0}, busyCompletions = 0, episodes = 0, compared = 0;
   std::string letters;
@@ -43,7 +43,6 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
   show.Run([&](const Moment& m) {
     const Form1& form = show.Show();
     const QueueModel& model = form.Model();
-    record.EventEnded(model);
     const bool arrival = m.Kind == QueueModel::Arrival;
     const int after = model.InSystem;
     if (!arrival) {
@@ -52,7 +51,7 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
     } else {
       letters += model.CustomerLetter[static_cast<std::size_t>(after - 1)];
     }
-    const Difference d = CheckScene(show.Buffer(), form, show.Drawing().ForeColour(), record, reference);
+    const Difference d = CheckScene(show.Buffer(), form, reference);
     ++compared;
     if (d.lost > 0) {
       ++lostEvents;
@@ -77,13 +76,112 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
   EXPECT_GE(completions[2], 10);
   EXPECT_GE(busyCompletions, 10);
   for (char c : std::string("JQWMTAVY")) EXPECT_NE(letters.find(c), std::string::npos) << c << " never walked";
-  std::printf("%d events compared over %d episodes, %.1f s of show, completions %d + %d (%d with L >= 3); "
-              "the asterisk under server 1 short of ink after %d events, at most %d device pixels\n",
-              compared, episodes, static_cast<double>(show.ShowTimeNs()) / 1e9, completions[1], completions[2],
-              busyCompletions, lostEvents, maxLost);
+  std::printf(
+      "%d events compared over %d episodes, %.1f s of show, completions %d + %d (%d with L >= 3); "
+      "the asterisk under server 1 short of ink after %d events, at most %d device pixels\n",
+      compared, episodes, static_cast<double>(show.ShowTimeNs()) / 1e9, completions[1], completions[2], busyCompletions,
+      lostEvents, maxLost);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpis, CleanSceneTest, ::testing::Values(96, 144));
+
+// Two paths to the same pixels: the drawing step by step, and the repaint of the
+// whole current scene from state. At every wait of seeded episodes (between two
+// steps of a walk, mid-interval, after a completion's redraw) they agree pixel for
+// pixel, but where an erase box has taken away a piece of the static frame that a
+// repaint draws whole again: the cell edge beside a server's cell during a
+// walk-off (its first step clears x 580..610) and the top row of the asterisk at
+// (560, 30) (a completion's clear of server 1's cell reaches row 30; a letter in
+// that cell may blend its last row over it).
+struct RepaintCase {
+  const char* name;
+  int dpi;
+  // Changes of the screen during the run: at the n-th wait, the new size in device
+  // pixels and the desktop's scale.
+  struct Change {
+    int atWait, width, height, dpi;
+  };
+  std::vector<Change> changes;
+};
+
+void PrintTo(const RepaintCase& c, std::ostream* out) { *out << c.name; }
+
+class RepaintTest : public ::testing::TestWithParam<RepaintCase> {};
+
+bool TakenFromTheFrame(int sx, int sy) {
+  const bool cellEdge = sx == scene::kCellEdgeX && ((sy >= scene::ServerRow(1) && sy <= scene::ServerRow(1) + 30) ||
+                                                    (sy >= scene::ServerRow(2) && sy <= scene::ServerRow(2) + 30));
+  const bool starTop = sy == scene::kStar1Y && sx >= scene::kStarX && sx < scene::kCellRight;
+  return cellEdge || starTop;
+}
+
+TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
+  const RepaintCase& c = GetParam();
+  const Config config{kSeed, 1920 * c.dpi / 96, 1080 * c.dpi / 96, c.dpi};
+  FreeTypeGlyphs glyphs;
+  HeadlessShow show(config, glyphs);
+  Reference reference(glyphs);
+  int waits = 0, compared = 0, failures = 0, allowed = 0, changes = 0, midWalk = 0;
+  show.SetWaitObserver([&] {
+    ++waits;
+    for (const RepaintCase::Change& change : c.changes)
+      if (change.atWait == waits) {
+        show.Resize(change.width, change.height, change.dpi);
+        ++changes;
+        const Display& area = show.Show().SceneArea();
+        EXPECT_EQ(area.Width, change.width);
+        // The whole scene is on the new screen at once: the frame's time axis lit.
+        const Form1& form = show.Show();
+        const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
+        EXPECT_EQ(show.Buffer().At(ox + scene::kGraphLeft, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
+        EXPECT_EQ(show.Buffer().At(ox + scene::kGraphRight, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
+      }
+    const Form1& form = show.Show();
+    const FrameBuffer& live = show.Buffer();
+    const FrameBuffer& fresh = reference.Draw(live, form);
+    if (show.Drawing().FontSize() == scene::kLetterPoints) ++midWalk;
+    const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
+    ++compared;
+    for (int y = 0; y < live.DeviceHeight(); ++y) {
+      const std::uint32_t* a = live.Row(y);
+      const std::uint32_t* b = fresh.Row(y);
+      if (std::equal(a, a + live.DeviceWidth(), b)) continue;
+      for (int x = 0; x < live.DeviceWidth(); ++x) {
+        if (a[x] == b[x]) continue;
+        const int sx = live.LogicalOf(x + live.DeviceLeft()) - ox, sy = live.LogicalOf(y + live.DeviceTop()) - oy;
+        if (TakenFromTheFrame(sx, sy)) {
+          ++allowed;
+          continue;
+        }
+        if (++failures <= 5)
+          ADD_FAILURE() << "wait " << waits << ": the drawing shows " << std::hex << a[x] << ", the repaint " << b[x]
+                        << std::dec << " at scene (" << sx << ',' << sy << ")";
+      }
+    }
+  });
+  const auto done = [&] {
+    return show.ShowTimeNs() >= 30'000'000'000 && changes == static_cast<int>(c.changes.size());
+  };
+  show.Run([&](const Moment& m) { return !(m.EndsEpisode && done()); });
+  EXPECT_EQ(changes, static_cast<int>(c.changes.size()));
+  EXPECT_GE(midWalk, 1000);  // most waits fall between two steps of a walk
+  EXPECT_GT(allowed, 0);     // the frame's pieces that erase boxes take were seen
+  std::printf("%d waits compared, %d of them mid-walk; %d device pixels of the frame restored by the repaint\n",
+              compared, midWalk, allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RepaintTest,
+    ::testing::Values(RepaintCase{"At96Dpi", 96, {}}, RepaintCase{"At144Dpi", 144, {}},
+                      // Larger, smaller than the scene's place, then a new scale.
+                      RepaintCase{"ScreenResizedAndRescaled",
+                                  96,
+                                  {{400, 2560, 1440, 96}, {1200, 1024, 600, 96}, {1900, 2048, 1200, 192}}},
+                      // A module's window: started, then sized (grow), then shrunk below the scene.
+                      RepaintCase{"ModuleWindowSizedGrownAndShrunk",
+                                  96,
+                                  {{3, 480, 300, 96}, {700, 1280, 1024, 96}, {1300, 640, 400, 96}}}),
+    [](const ::testing::TestParamInfo<RepaintCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace qs

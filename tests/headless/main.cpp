@@ -14,8 +14,8 @@
 // DIR/event-NNNNNN.ppm (the event's number in the run) and reported on stdout.
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <set>
 #include <string>
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "/event-%06d.ppm", m.Event);
         const std::string path = options.out + name;
-        if (!qs::headless::WritePpm(show.Buffer(), path)) {
+        if (!qs::headless::WritePpm(show.Buffer(), show.Settings().Width, show.Settings().Height, path)) {
           std::fprintf(stderr, "headless_show: cannot write %s\n", path.c_str());
           failed = true;
           return false;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         std::printf("event %d episode %d event-in-episode %d time %g in-system %d origin %g,%d %s%s: %s\n", m.Event,
                     m.Episode, m.EventInEpisode, model.SimTime, model.InSystem,
                     static_cast<double>(show.Show().OriginX()), show.Show().OriginY(),
-                    m.Kind == qs::QueueModel::Arrival        ? "arrival"
+                    m.Kind == qs::QueueModel::Arrival         ? "arrival"
                     : m.Kind == qs::QueueModel::CompletionAt1 ? "completion-1"
                                                               : "completion-2",
                     m.EndsEpisode ? " ends-episode" : "", path.c_str());

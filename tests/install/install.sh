@@ -3,10 +3,12 @@
 # module link and the XScreenSaver entry in place; the .deb holds the same under /usr,
 # with its control fields and the dependencies that dpkg-shlibdeps found for every
 # library the programs load.
-#   install.sh path/to/build-dir path/to/source-dir
+#   install.sh path/to/build-dir path/to/source-dir project-version
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 SRC=$2
+
+VERSION=$3
 
 # The files of a tree below $1, one per line and sorted; a link shows its target.
 tree_files() {
@@ -22,6 +24,12 @@ expected="bin/queuesaver
 bin/queuesim
 libexec/queuesaver/queuesaver-settings
 libexec/xscreensaver/queuesaver../../bin/queuesaver
+share/applications/screensavers/queuesaver.desktop
+share/doc/queuesaver/changelog.Debian.gz
+share/doc/queuesaver/copyright
+share/lintian/overrides/queuesaver
+share/man/man1/queuesim.1.gz
+share/man/man6/queuesaver.6.gz
 share/xscreensaver/config/queuesaver.xml"
 actual=$(tree_files "$prefix")
 [ "$actual" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$actual"))"
@@ -47,6 +55,61 @@ for word in "two-server queue" 17 "E[L]" "E[W]" "step graph"; do
 done
 echo "ok queuesaver.xml: name, label, -root, description"
 
+# The MATE entry: its peers' keys, the name, and the module by its installed path.
+desktop="$prefix/share/applications/screensavers/queuesaver.desktop"
+desktop-file-validate "$desktop" || fail "queuesaver.desktop does not validate"
+key() { sed -n "s/^$2=//p" "$1"; }
+[ "$(key "$desktop" Name)" = "Queue Saver" ] || fail "desktop: Name is $(key "$desktop" Name)"
+[ -n "$(key "$desktop" Comment)" ] || fail "desktop: no Comment"
+[ "$(key "$desktop" Exec)" = "$prefix/libexec/xscreensaver/queuesaver -root" ] || fail "desktop: Exec is $(key "$desktop" Exec)"
+[ "$(key "$desktop" TryExec)" = "$prefix/libexec/xscreensaver/queuesaver" ] || fail "desktop: TryExec is $(key "$desktop" TryExec)"
+[ -x "$(key "$desktop" TryExec)" ] || fail "desktop: TryExec is not an installed program"
+[ "$(key "$desktop" Categories)" = "Screensaver;" ] || fail "desktop: Categories is $(key "$desktop" Categories)"
+[ "$(key "$desktop" OnlyShowIn)" = "MATE;" ] || fail "desktop: OnlyShowIn is $(key "$desktop" OnlyShowIn)"
+[ "$(key "$desktop" Type)" = Application ] || fail "desktop: Type is $(key "$desktop" Type)"
+echo "ok queuesaver.desktop: Queue Saver, Exec $(key "$desktop" Exec)"
+
+# The manual pages: gzip'd without a name or time stamp, free of roff and man
+# warnings, with the project's version, documenting every switch.
+for page in man6/queuesaver.6 man1/queuesim.1; do
+  gz="$prefix/share/man/$page.gz"
+  gzip -t "$gz" || fail "$page.gz is not a good gzip file"
+  [ "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 ] || fail "$page.gz keeps a name or a time stamp"
+  zcat "$gz" >"$E2E_TMP/page"
+  warnings=$(groff -ww -z -man "$E2E_TMP/page" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$gz" 2>&1 >"$E2E_TMP/page.txt")
+  [ -z "$warnings" ] || fail "man warns on $page: $warnings"
+  tail -n1 "$E2E_TMP/page.txt" | grep -q "Queue Saver $VERSION " || fail "$page does not carry the version $VERSION"
+done
+echo "ok manual pages: no roff or man warnings, version $VERSION"
+LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man6/queuesaver.6.gz" 2>/dev/null >"$E2E_TMP/queuesaver.txt"
+for switch in /s /c /p /a -root --root -window-id --window-id -h --help --version DISPLAY XSCREENSAVER_WINDOW \
+  "EXIT STATUS" FILES XSCREENSAVER MATE "Queue Saver\"  queuesaver -root"; do
+  grep -qF -- "$switch" "$E2E_TMP/queuesaver.txt" || fail "queuesaver(6) does not mention $switch"
+done
+# Every option queuesim's --help names has its entry in queuesim(1).
+LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man1/queuesim.1.gz" 2>/dev/null >"$E2E_TMP/queuesim.txt"
+options=$("$prefix/bin/queuesim" --help | grep -oE -- '--[a-z][a-z0-9-]+' | sort -u)
+[ -n "$options" ] || fail "queuesim --help names no option"
+for option in $options; do
+  grep -qE -- "^ +(-[a-z], )?$option(,| |$)" "$E2E_TMP/queuesim.txt" || fail "queuesim(1) has no entry for $option"
+done
+echo "ok the pages document every switch: queuesim $(echo "$options" | tr '\n' ' ')"
+
+# The installed programs: hardened as Debian's are, and without a .comment section.
+for prog in bin/queuesaver bin/queuesim libexec/queuesaver/queuesaver-settings; do
+  elf="$prefix/$prog"
+  readelf -h "$elf" | grep -q 'Type: *DYN' || fail "$prog is not a position-independent executable"
+  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$prog has no read-only relocations (-z relro)"
+  readelf -dW "$elf" | grep -qE 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' || fail "$prog is not bound at start (-z now)"
+  symbols=$(nm -D "$elf")
+  grep -q ' U __stack_chk_fail' <<<"$symbols" || fail "$prog has no stack protector"
+  grep -qE ' U __[a-z]+_chk' <<<"$symbols" || fail "$prog calls no fortified libc function"
+  ! readelf -SW "$elf" | grep -q '\.comment' || fail "$prog keeps a .comment section"
+done
+echo "ok programs: PIE, relro, now, stack protector, fortified, no .comment"
+
 "$prefix/bin/queuesim" --lambda 2 --mu1 1 --mu2 1 --horizon 100 --seed 1 >"$E2E_TMP/sim.txt" ||
   fail "the installed queuesim does not run"
 grep -q '^E\[L\]' "$E2E_TMP/sim.txt" || fail "the installed queuesim printed no E[L]"
@@ -69,6 +132,12 @@ modes=$(echo "$listing" | awk '$1 !~ /^d/ { print $1, $6 }' | sort -k2)
 -rwxr-xr-x ./usr/bin/queuesim
 -rwxr-xr-x ./usr/libexec/queuesaver/queuesaver-settings
 lrwxrwxrwx ./usr/libexec/xscreensaver/queuesaver
+-rw-r--r-- ./usr/share/applications/screensavers/queuesaver.desktop
+-rw-r--r-- ./usr/share/doc/queuesaver/changelog.Debian.gz
+-rw-r--r-- ./usr/share/doc/queuesaver/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/queuesaver
+-rw-r--r-- ./usr/share/man/man1/queuesim.1.gz
+-rw-r--r-- ./usr/share/man/man6/queuesaver.6.gz
 -rw-r--r-- ./usr/share/xscreensaver/config/queuesaver.xml" ] || fail ".deb modes: $modes"
 echo "ok .deb files: $(echo "$files" | tr '\n' ' ')"
 
@@ -102,7 +171,15 @@ dpkg-deb -x "$deb" "$E2E_TMP/root"
   fail "the packaged queuesim does not run"
 [ "$(readlink -f "$E2E_TMP/root/usr/libexec/xscreensaver/queuesaver")" = "$E2E_TMP/root/usr/bin/queuesaver" ] ||
   fail "the packaged module link does not reach usr/bin/queuesaver"
-echo "ok packaged programs in place"
+for prog in usr/bin/queuesaver usr/bin/queuesim usr/libexec/queuesaver/queuesaver-settings; do
+  file -b "$E2E_TMP/root/$prog" | grep -q ', stripped' || fail "the packaged $prog is not stripped"
+done
+[ "$(sed -n 's/^Exec=//p' "$E2E_TMP/root/usr/share/applications/screensavers/queuesaver.desktop")" = \
+  "/usr/libexec/xscreensaver/queuesaver -root" ] || fail "the packaged desktop entry does not run /usr's module"
+[ "$(field Version)" = "$VERSION-1" ] || fail ".deb Version $(field Version), not $VERSION-1"
+zcat "$E2E_TMP/root/usr/share/doc/queuesaver/changelog.Debian.gz" | head -n1 | grep -qF "queuesaver ($VERSION-1)" ||
+  fail "the changelog's last entry is not $VERSION-1"
+echo "ok packaged programs in place, stripped; version $(field Version)"
 
 # The installed saver maps no Qt, and finds its settings program from bin/ and
 # through the module link alike, under either tree.

@@ -8,13 +8,19 @@
 //   front          opens a window of its own and brings it to the front, as a
 //                  system dialog would, and keeps it there for two seconds;
 //   displaychange  moves the class's windows to 400 x 300 at (100, 100) and posts
-//                  each the message of a display change.
+//                  each the message of a display change;
+//   dpichange DPI  posts the class's windows the message of a new DPI.
 //
-//   monitors [<window class> [front | displaychange]]
+//   monitors [<window class> [front | displaychange | dpichange DPI]]
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 namespace {
 
@@ -33,11 +39,17 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
 
 const char* g_class = nullptr;
 bool g_change = false;
+int g_dpi = 0;
 
 BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
   char name[256] = {};
   GetClassNameA(window, name, sizeof name);
   if (IsWindowVisible(window) && std::strcmp(name, g_class) == 0) {
+    if (g_dpi > 0) {
+      // The suggested rectangle would point into this process: none is sent.
+      PostMessageW(window, WM_DPICHANGED, MAKEWPARAM(g_dpi, g_dpi), 0);
+      return TRUE;
+    }
     if (g_change) {
       SetWindowPos(window, nullptr, 100, 100, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
       PostMessageW(window, WM_DISPLAYCHANGE, 32,
@@ -73,6 +85,9 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[2], "displaychange") == 0) {
     g_change = true;
     EnumWindows(PrintWindow, 0);
+  } else if (argc > 3 && std::strcmp(argv[2], "dpichange") == 0 && std::atoi(argv[3]) > 0) {
+    g_dpi = std::atoi(argv[3]);
+    EnumWindows(PrintWindow, 0);
   } else if (argc > 2 && std::strcmp(argv[2], "front") == 0) {
     HWND front = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"front", WS_POPUP | WS_VISIBLE | WS_BORDER, 200, 200, 300,
                                  200, nullptr, nullptr, nullptr, nullptr);
@@ -86,7 +101,7 @@ int main(int argc, char** argv) {
     }
     DestroyWindow(front);
   } else if (argc > 2) {
-    std::fputs("usage: monitors [<window class> [front | displaychange]]\n", stderr);
+    std::fputs("usage: monitors [<window class> [front | displaychange | dpichange DPI]]\n", stderr);
     return 2;
   }
   return 0;

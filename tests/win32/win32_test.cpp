@@ -188,7 +188,7 @@ TEST(SceneDpi, IsTheMonitorsUnlessTheSceneWouldNotFit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
-    EXPECT_EQ(SceneDpi(c.width, c.height, c.dpi), c.scene);
+    EXPECT_EQ(scene::SceneDpi(c.width, c.height, c.dpi), c.scene);
   }
 }
 

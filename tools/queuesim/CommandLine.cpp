@@ -5,6 +5,7 @@
 // whole. Blanks, empty values, repeats and values out of range are errors.
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -74,6 +75,49 @@ bool IsDecimalNumber(std::string_view s) {
   return i == s.size();
 }
 
+// The value of a decimal number when it is a whole number from 0 to limit, else nothing.
+std::optional<std::uint64_t> ExactWhole(std::string_view s, std::uint64_t limit) {
+  if (!IsDecimalNumber(s)) return std::nullopt;
+  std::size_t i = 0;
+  bool negative = false;
+  if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+  std::string digits;
+  std::int64_t exponent = 0;  // the value is digits * 10^exponent
+  for (; i < s.size() && IsDigit(s[i]); ++i) digits += s[i];
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && IsDigit(s[i]); ++i) {
+      digits += s[i];
+      --exponent;
+    }
+  }
+  if (i < s.size()) {  // the exponent, saturated far beyond any value that matters
+    ++i;
+    bool down = false;
+    if (s[i] == '+' || s[i] == '-') down = s[i++] == '-';
+    std::int64_t e = 0;
+    for (; i < s.size(); ++i) e = std::min<std::int64_t>(e * 10 + (s[i] - '0'), 1'000'000'000);
+    exponent += down ? -e : e;
+  }
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return std::uint64_t{0};  // zero, whatever its form
+  if (negative) return std::nullopt;
+  digits.erase(0, first);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  if (exponent < 0) return std::nullopt;  // a fraction is left
+  if (static_cast<std::int64_t>(digits.size()) + exponent > 19) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : digits) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  for (std::int64_t k = 0; k < exponent; ++k) {
+    if (v > limit / 10) return std::nullopt;
+    v *= 10;
+  }
+  if (v > limit) return std::nullopt;
+  return v;
+}
+
 class Parser {
  public:
   explicit Parser(const std::vector<std::string>& args) : args_(args) {}
@@ -82,8 +126,12 @@ class Parser {
     for (std::size_t i = 0; i < args_.size() && result_.Error.empty() && !result_.Parsed.Help; ++i) {
       i = Argument(i);
     }
-    if (result_.Error.empty() && !result_.Parsed.Help && result_.Parsed.Horizon && result_.Parsed.Episodes) {
-      Fail("--horizon and --episodes exclude each other: give one of them");
+    const Options& o = result_.Parsed;
+    if (result_.Error.empty() && !o.Help) {
+      if (o.Horizon && o.Episodes) Fail("--horizon and --episodes exclude each other: give one of them");
+      if (o.Sweep && (o.Lambda || o.Mu1 || o.Mu2))
+        Fail("--sweep takes its rates from its file: give no --lambda, --mu1 or --mu2");
+      if (o.Sweep && o.Svg) Fail("--sweep and --svg exclude each other: plot one rate set at a time");
     }
     return result_;
   }
@@ -119,8 +167,8 @@ class Parser {
                                   : name == "--mu1"  ? &o.Mu1
                                   : name == "--mu2"  ? &o.Mu2
                                                      : nullptr;
-    const bool known =
-        rate != nullptr || name == "--horizon" || name == "--episodes" || name == "--seed" || name == "--max-events";
+    const bool known = rate != nullptr || name == "--horizon" || name == "--episodes" || name == "--seed" ||
+                       name == "--max-events" || name == "--threads" || name == "--sweep" || name == "--svg";
     if (!known) {
       Fail("unknown option " + Quoted(name) + " (see --help)");
       return i;
@@ -145,6 +193,10 @@ class Parser {
       o.Episodes = Whole(name, value, kMaxEpisodes);
     } else if (name == "--max-events") {
       if (const auto v = Whole(name, value, kMaxMaxEvents)) o.MaxEvents = *v;
+    } else if (name == "--threads") {
+      o.Threads = Whole(name, value, kMaxThreads);
+    } else if (name == "--sweep" || name == "--svg") {
+      if (Present(name, value)) (name == "--sweep" ? o.Sweep : o.Svg) = std::string(value);
     } else {
       o.Seed = Seed(name, value);
     }
@@ -193,24 +245,18 @@ class Parser {
     return v;
   }
 
-  // A whole number from 1 to the limit, in any decimal form whose value is whole.
+  // A whole number from 1 to the limit, in any decimal form whose value is exactly whole
+  // ("2.0", "1e3", "1.5e1"), read from its digits so that no rounding can make a whole
+  // number of one that is not (0.99999999999999999999 is refused).
   std::optional<std::uint64_t> Whole(const std::string& name, std::string_view value, std::uint64_t limit) {
-    // Every whole number up to the limit (below 2^53) is a double, and the conversion
-    // rounds correctly, so a value that reads as a whole double within the limit is
-    // that whole number.
     const std::string range = "a whole number from 1 to " + Shown(static_cast<double>(limit));
     if (!Present(name, value)) return std::nullopt;
-    if (!IsDecimalNumber(value)) {
+    const std::optional<std::uint64_t> v = ExactWhole(value, limit);
+    if (!v || *v < 1) {
       Fail(name + " must be " + range + ", got " + Quoted(value));
       return std::nullopt;
     }
-    const auto v = Number(name, value, 1, static_cast<double>(limit), range);
-    if (!v) return std::nullopt;
-    if (*v != std::floor(*v)) {
-      Fail(name + " must be " + range + ", got " + Quoted(value));
-      return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(*v);
+    return v;
   }
 
   // A seed: digits only, 0 to 2^64 - 1 (a seed names a sequence, it is not a quantity).
@@ -238,33 +284,90 @@ class Parser {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) { return Parser(args).Run(); }
 
+std::string QuotedValue(std::string_view value) { return Quoted(value); }
+
+SweepFile ParseSweep(std::string_view text) {
+  static constexpr const char* kNames[] = {"lambda", "mu1", "mu2"};
+  SweepFile file;
+  std::size_t at = 0;
+  for (std::size_t line = 1; at < text.size() && file.Error.empty(); ++line) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view rest = text.substr(at, end - at);
+    at = end + 1;
+    if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    while (!rest.empty()) {
+      const std::size_t start = rest.find_first_not_of(" \t");
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      const std::size_t stop = std::min(rest.find_first_of(" \t"), rest.size());
+      fields.push_back(rest.substr(0, stop));
+      rest.remove_prefix(stop);
+    }
+    if (fields.empty() || fields.front().front() == '#') continue;
+    const std::string where = "line " + std::to_string(line) + ": ";
+    if (fields.size() != 3) {
+      file.Error = where + "needs three rates, lambda mu1 mu2, got " + std::to_string(fields.size()) + " field(s)";
+      break;
+    }
+    double rates[3] = {};
+    for (std::size_t k = 0; k < 3 && file.Error.empty(); ++k) {
+      const std::string_view digits = fields[k].front() == '+' ? fields[k].substr(1) : fields[k];
+      const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rates[k]);
+      if (!IsDecimalNumber(fields[k]) || error != std::errc() || stop != digits.data() + digits.size() ||
+          !(rates[k] >= kMinRate && rates[k] <= kMaxRate)) {
+        file.Error = where + kNames[k] + " must be a rate from " + Shown(kMinRate) + " to " + Shown(kMaxRate) +
+                     ", got " + Quoted(fields[k]);
+      }
+    }
+    if (!file.Error.empty()) break;
+    if (file.Sets.size() == kMaxSweepSets) {
+      file.Error = "more than " + std::to_string(kMaxSweepSets) + " rate sets";
+      break;
+    }
+    file.Sets.push_back({rates[0], rates[1], rates[2]});
+  }
+  if (file.Error.empty() && file.Sets.empty()) file.Error = "holds no rate set";
+  return file;
+}
+
 std::string HelpText() {
   return "Usage: queuesim [--lambda X] [--mu1 Y] [--mu2 Z] [--horizon T | --episodes N] [--seed S]\n"
-         "                [--max-events M] [--json] [--quiet]\n"
+         "                [--threads K] [--max-events M] [--sweep FILE] [--svg FILE] [--json] [--quiet]\n"
          "\n"
-         "Runs the saver's two-server queue with room for 17 headless and sets its figures\n"
-         "beside the stationary figures of the queue's Markov chain.\n"
+         "Runs the saver's two-server queue with room for 17 headless and sets its figures,\n"
+         "with 95 % confidence intervals, beside the exact figures of the queue's Markov\n"
+         "chain: for episodes, those of an episode from an empty system over [0, 14]; for a\n"
+         "horizon, the stationary ones.\n"
          "\n"
          "  --lambda X      arrival rate\n"
          "  --mu1 Y         service rate of server 1\n"
          "  --mu2 Z         service rate of server 2\n"
          "                  Each rate from 1e-6 to 1e6. A rate not given is drawn as the saver\n"
          "                  draws its first episode's, 0.01 to 10, from the seed.\n"
-         "  --horizon T     run one episode of T time units (above 0)\n"
+         "  --horizon T     run one path of T time units (above 0); intervals by 20 batch\n"
+         "                  means, given when each batch lasts 50 of the chain's mixing times\n"
          "  --episodes N    run N episodes of the saver's 14 time units, 1 to 1e12, and report\n"
          "                  their means (the default is one such episode)\n"
          "  --seed S        seed of the uniform draws, 0 to 18446744073709551615 (from the\n"
          "                  clock when not given; reported)\n"
+         "  --threads K     run episodes on K threads, 1 to 1024 (default: the cores this\n"
+         "                  process may use); the figures are the same for every K\n"
          "  --max-events M  end the run after M events, 1 to 1e12 (default 1e10), with the\n"
          "                  figures so far, marked truncated\n"
+         "  --sweep FILE    run each rate set of FILE, one \"lambda mu1 mu2\" a line ('#' starts\n"
+         "                  a comment line), with the other options, and print one JSON line\n"
+         "                  per set\n"
+         "  --svg FILE      also write a plot of L(t): for episodes, the mean over episodes\n"
+         "                  beside the exact E[L(t)]; for a horizon, the path's first stretch\n"
          "  --json          print one JSON object instead of the table\n"
          "  --quiet         no progress line on stderr (it is shown only on a terminal)\n"
          "  -h, --help      print this text\n"
          "\n"
-         "Numbers are decimal (2, 0.5, 1e-3); whole numbers may use an exponent (1e6).\n"
-         "SIGINT or SIGTERM ends the run at the next event with the figures so far, marked\n"
-         "truncated, and exit status 130 or 143. Exit status 2: bad input (one line on\n"
-         "stderr, nothing on stdout); 1: the figures could not be written.\n";
+         "Numbers are decimal (2, 0.5, 1e-3); whole numbers may use an exponent (1e6) and must\n"
+         "be exactly whole. SIGINT or SIGTERM ends the run at the next event with the figures\n"
+         "so far, marked truncated, and exit status 130 or 143. Exit status 2: bad input (one\n"
+         "line on stderr, nothing on stdout); 1: the figures could not be written.\n";
 }
 
 }  // namespace queuesim

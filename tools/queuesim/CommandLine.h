@@ -2,9 +2,11 @@
 // run back gets the run it asked for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace queuesim {
@@ -18,6 +20,8 @@ constexpr std::uint64_t kMaxEpisodes = 1'000'000'000'000;    // 10^12
 constexpr std::uint64_t kMaxMaxEvents = 1'000'000'000'000;   // 10^12
 constexpr std::uint64_t kDefaultMaxEvents = 10'000'000'000;  // 10^10
 constexpr double kSaverHorizon = 14;
+constexpr std::uint64_t kMaxThreads = 1024;
+constexpr std::size_t kMaxSweepSets = 100000;
 
 struct Options {
   std::optional<double> Lambda;
@@ -27,6 +31,9 @@ struct Options {
   std::optional<std::uint64_t> Episodes;
   std::optional<std::uint64_t> Seed;
   std::uint64_t MaxEvents = kDefaultMaxEvents;
+  std::optional<std::uint64_t> Threads;
+  std::optional<std::string> Sweep;  // the file of rate sets
+  std::optional<std::string> Svg;    // the file of the plot
   bool Json = false;
   bool Quiet = false;
   bool Help = false;
@@ -39,6 +46,22 @@ struct ParseResult {
 
 // Reads the arguments after the program's name.
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+struct RateSet {
+  double Lambda = 0, Mu1 = 0, Mu2 = 0;
+};
+
+struct SweepFile {
+  std::vector<RateSet> Sets;
+  std::string Error;  // empty when the file is good: else one line, naming the line
+};
+
+// Reads a sweep file: one rate set "lambda mu1 mu2" a line, the three numbers apart by
+// blanks, as the options take them; empty lines and lines starting with '#' skipped.
+SweepFile ParseSweep(std::string_view text);
+
+// A value as an error line shows it: quoted, cut when long, control characters as '?'.
+std::string QuotedValue(std::string_view value);
 
 // The text of --help.
 std::string HelpText();

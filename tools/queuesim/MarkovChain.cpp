@@ -39,7 +39,7 @@ std::array<double, N> Stationary(Matrix a) {
 
 }  // namespace
 
-MarkovChain::MarkovChain(double lambda, double mu1, double mu2) {
+MarkovChain::MarkovChain(double lambda, double mu1, double mu2) : lambda_(lambda), mu1_(mu1), mu2_(mu2) {
   const auto at = [this](int from, int to) -> double& {
     return rates_[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)];
   };

@@ -27,6 +27,12 @@ class MarkovChain {
   // Solves the chain for rates lambda, mu1, mu2 (each finite and above 0).
   MarkovChain(double lambda, double mu1, double mu2);
 
+  [[nodiscard]] double Lambda() const { return lambda_; }
+  [[nodiscard]] double Mu1() const { return mu1_; }
+  [[nodiscard]] double Mu2() const { return mu2_; }
+  // The number in system in a state index.
+  static constexpr int CountOf(int state) { return state <= EmptyState ? 0 : state <= OneAtServer2 ? 1 : state - 1; }
+
   // The transition rates between distinct states (the diagonal is 0).
   [[nodiscard]] const Matrix& Rates() const { return rates_; }
   // The stationary probability of a state index.
@@ -48,6 +54,9 @@ class MarkovChain {
   [[nodiscard]] double MeanW() const { return meanL_ / Throughput(); }
 
  private:
+  double lambda_ = 0;
+  double mu1_ = 0;
+  double mu2_ = 0;
   Matrix rates_{};
   std::array<double, StateCount> probability_{};
   double meanL_ = 0;

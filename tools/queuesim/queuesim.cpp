@@ -1,22 +1,26 @@
-// queuesim: runs the saver's queue model headless and sets its figures beside the
-// stationary figures of the queue's Markov chain.
+// queuesim: runs the saver's queue model headless and sets its figures, with their 95 %
+// confidence intervals, beside the exact figures of the queue's Markov chain.
 //
 //   queuesim [--lambda X] [--mu1 Y] [--mu2 Z] [--horizon T | --episodes N] [--seed S]
-//            [--max-events M] [--json] [--quiet]
+//            [--threads K] [--max-events M] [--sweep FILE] [--svg FILE] [--json] [--quiet]
 //
-// --horizon runs one episode of length T; --episodes runs N episodes of the saver's 14
-// units and reports their means (the default is one such episode). A rate not given is
-// drawn as the saver draws its first episode's: after the two colour draws, 0.01 + 9.99 U
-// for lambda, mu1, mu2 in this order, then the two origin draws, so that a seed gives the
-// saver's first episode. Without --seed the seed comes from the clock; it is reported.
+// --episodes runs N episodes of the saver's 14 units from an empty system (the default is
+// one) over K threads and sets their means beside the exact expectations of an episode,
+// found by uniformization of the chain; --horizon runs one path of length T beside the
+// stationary figures. A rate not given is drawn as the saver draws its first episode's:
+// after the two colour draws, 0.01 + 9.99 U for lambda, mu1, mu2 in this order, then the
+// two origin draws, so that a seed gives the saver's first episode. Without --seed the
+// seed comes from the clock; it is reported. --sweep runs each rate set of a file with
+// the other options and prints one JSON line per set; --svg writes a plot of L(t).
 //
 // A run ends at its horizon, after --max-events events, or at the first event after
 // SIGINT or SIGTERM; the last two print the figures so far, marked truncated. On a
 // terminal a progress line on stderr tells how far a long run has come.
 //
 // Exit status: 0 figures written; 2 bad input (one line on stderr naming the option,
-// nothing on stdout); 1 the figures could not be written; 130 / 143 ended by SIGINT /
-// SIGTERM, with the figures written.
+// nothing on stdout); 1 the figures or the plot could not be written; 130 / 143 ended
+// by SIGINT / SIGTERM, with the figures written.
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,13 +32,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CommandLine.h"
+#include "Plot.h"
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 #include "queuesim/MarkovChain.h"
+#include "queuesim/Simulation.h"
+#include "queuesim/Transient.h"
 
 namespace {
 
@@ -45,39 +56,40 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBadInput = 2;
 constexpr int kWriteFailed = 1;
 
-// The signal that asks the run to end, 0 while none has come. The handler does nothing
-// else; the run looks at it before every event.
-volatile std::sig_atomic_t gStopSignal = 0;
+using queuesim::End;
+using queuesim::Estimate;
+using queuesim::RunResult;
 
-extern "C" void OnStopSignal(int signal) { gStopSignal = signal; }
+// The handler only stores the signal; every thread of the run looks at it before each
+// event. (The store is lock-free, so it is safe in a handler.)
+static_assert(std::atomic<int>::is_always_lock_free);
+extern "C" void OnStopSignal(int signal) { queuesim::StopSignal().store(signal); }
+
+// The grid of the episode plot and of the exact curve: 14 / 560 = 0.025 time units.
+constexpr int kGridSteps = 560;
+// The events of a path's plot.
+constexpr std::size_t kPathEvents = 2000;
 
 struct Settings {
   double Lambda = 0;
   double Mu1 = 0;
   double Mu2 = 0;
+  bool EpisodeMode = true;
   double Horizon = queuesim::kSaverHorizon;
   std::uint64_t Episodes = 1;
   std::uint64_t MaxEvents = queuesim::kDefaultMaxEvents;
   std::uint64_t Seed = 0;
+  unsigned Threads = 1;
   bool Json = false;
   bool Progress = false;
 };
 
-enum class End { Complete, MaxEvents, Interrupted, Terminated };
-
-struct Totals {
-  double MeanL = 0;     // one episode: its E[L]; several: the mean of their E[L]
-  double MeanW = 0;     // one episode: its MeanW; several: the mean of the MeanW of those with a completion
-  double TimeFull = 0;  // fraction of the simulated time with the system full
-  double SimTime = 0;   // simulated time over all episodes run
-  std::uint64_t EpisodesRun = 0;
-  std::uint64_t Arrivals = 0;
-  std::uint64_t Lost = 0;
-  std::uint64_t Completions1 = 0;
-  std::uint64_t Completions2 = 0;
-  std::uint64_t Events = 0;
+// A run's figures with what they are held against.
+struct Report {
+  RunResult Run;
   double WallSeconds = 0;
-  End Ending = End::Complete;
+  std::optional<qs::EpisodeTheory> Episode;  // episodes: the exact expectations
+  double MixingTime = 0;                     // horizon: the chain's
 };
 
 // A span of seconds as the progress line gives it.
@@ -133,90 +145,8 @@ class Progress {
   bool shown_ = false;
 };
 
-// What one episode gave.
-struct EpisodeFigures {
-  double MeanL = 0;
-  double MeanW = 0;
-  double TimeFull = 0;
-  double Length = 0;
-  std::int64_t Completions = 0;
-};
-
-// One episode through the model's whole-event call, counting what the model's state
-// shows. An arrival is lost when its clock runs out while the system is full: the
-// completion that is selected instead lets the clock run below 0, and it is redrawn at
-// the next event. (The model's one arrival clock runs out at most once per event, so
-// these are fewer than a Poisson stream's arrivals into a full system; the fraction
-// of time full is the measure that compares with the blocking probability.)
-EpisodeFigures RunEpisode(QueueModel& model, const Settings& s, std::uint64_t episode, Totals& totals,
-                          Progress* progress) {
-  model.ResetEpisode(s.Lambda, s.Mu1, s.Mu2);
-  EpisodeFigures e;
-  while (model.SimTime < s.Horizon) {
-    if (gStopSignal != 0) {
-      totals.Ending = gStopSignal == SIGTERM ? End::Terminated : End::Interrupted;
-      break;
-    }
-    if (totals.Events >= s.MaxEvents) {
-      totals.Ending = End::MaxEvents;
-      break;
-    }
-    if (progress != nullptr && totals.Events % Progress::kCheckEvery == 0) {
-      const double fraction =
-          (static_cast<double>(episode) + model.SimTime / s.Horizon) / static_cast<double>(s.Episodes);
-      progress->Tick(totals.Events, totals.SimTime + model.SimTime, fraction);
-    }
-    const qs::EventRecord event = model.RunEvent();
-    ++totals.Events;
-    if (event.Before == QueueModel::Capacity) {
-      e.TimeFull += model.Dt;
-      if (model.ArrivalClock <= model.Dt) ++totals.Lost;
-    }
-    if (event.Kind == QueueModel::Arrival) {
-      ++totals.Arrivals;
-    } else {
-      ++(event.Kind == QueueModel::CompletionAt1 ? totals.Completions1 : totals.Completions2);
-    }
-  }
-  e.MeanL = model.MeanL;
-  e.MeanW = model.MeanW;
-  e.Length = model.SimTime;
-  e.Completions = model.Completions;
-  return e;
-}
-
-Totals Run(qs::EngineUniform& uniform, const Settings& s) {
-  QueueModel model(uniform);
-  for (int k = 0; k < QueueModel::LetterCount; ++k)
-    model.Alphabet[static_cast<std::size_t>(k)] = static_cast<qs::Letter>('A' + k);
-  Totals t;
-  double sumL = 0, sumW = 0, full = 0;
-  std::uint64_t withCompletion = 0;
-  const auto start = Clock::now();
-  Progress progress(s, start);
-  for (std::uint64_t n = 0; n < s.Episodes && t.Ending == End::Complete; ++n) {
-    const std::uint64_t before = t.Events;
-    const EpisodeFigures e = RunEpisode(model, s, n, t, s.Progress ? &progress : nullptr);
-    if (t.Events == before) break;  // stopped before the episode's first event
-    ++t.EpisodesRun;
-    sumL += e.MeanL;
-    full += e.TimeFull;
-    t.SimTime += e.Length;
-    if (e.Completions > 0) {
-      sumW += e.MeanW;
-      ++withCompletion;
-    }
-  }
-  t.WallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  progress.Clear();
-  if (t.EpisodesRun > 0) t.MeanL = sumL / static_cast<double>(t.EpisodesRun);
-  if (withCompletion > 0) t.MeanW = sumW / static_cast<double>(withCompletion);
-  if (t.SimTime > 0) t.TimeFull = full / t.SimTime;
-  return t;
-}
-
-double EventsPerSecond(const Totals& t) {
-  return t.WallSeconds > 0 ? static_cast<double>(t.Events) / t.WallSeconds : 0;
+double EventsPerSecond(const Report& r) {
+  return r.WallSeconds > 0 ? static_cast<double>(r.Run.Events) / r.WallSeconds : 0;
 }
 
 // The shortest text that reads back as the same double.
@@ -263,25 +193,64 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-std::string TextOutput(const Settings& s, const Totals& t, const qs::MarkovChain& chain) {
+// A figure and its interval as the table shows them: "1.234567 ± 0.001234", or the
+// figure alone with the reason there is no interval.
+std::string WithInterval(const Estimate& e, const char* none) {
+  if (e.HasInterval) return Format("%12.6f ± %-10.6f", e.Mean, e.HalfWidth);
+  return Format("%12.6f  %-11s", e.Mean, none);
+}
+
+std::string TextOutput(const Settings& s, const Report& r, const qs::MarkovChain& chain) {
+  const RunResult& t = r.Run;
   std::string out = "queuesim: lambda " + Readable(s.Lambda) + ", mu1 " + Readable(s.Mu1) + ", mu2 " + Readable(s.Mu2) +
                     ", capacity " + std::to_string(QueueModel::Capacity) + ", seed " + Whole(s.Seed) + "\n";
-  if (s.Episodes == 1) {
-    out += "one episode of " + Readable(s.Horizon) + " time units\n";
+  if (!s.EpisodeMode) {
+    out += "one path of " + Readable(s.Horizon) + " time units from an empty system; intervals by " +
+           std::to_string(queuesim::kBatches) + " batch means of " + Readable(t.BatchLength) + " (the chain mixes in " +
+           Readable(r.MixingTime) + ")\n";
+  } else if (s.Episodes == 1) {
+    out += "one episode of " + Readable(s.Horizon) + " time units from an empty system\n";
   } else {
-    out += Whole(s.Episodes) + " episodes of " + Readable(s.Horizon) + " time units, means over episodes\n";
+    out += Whole(s.Episodes) + " episodes of " + Readable(s.Horizon) +
+           " time units from an empty system, means over episodes, " + std::to_string(t.ThreadsUsed) + " thread(s)\n";
   }
   if (t.Ending != End::Complete) {
     out += "truncated: ";
     out += t.Ending == End::MaxEvents ? "--max-events " + Whole(s.MaxEvents) + " reached"
                                       : std::string(StoppedBy(t.Ending));
-    out += " after " + Whole(t.Events) + " events, " + Whole(t.EpisodesRun) + " episode(s) run, the last cut short\n";
+    out += " after " + Whole(t.Events) + " events, " + Whole(t.EpisodesRun) + " episode(s) run, ";
+    out += t.EpisodesCut <= 1 ? std::string(t.EpisodesCut == 1 ? "the last cut short\n" : "none cut short\n")
+                              : Whole(t.EpisodesCut) + " cut short (one on each thread)\n";
   }
+  // Why a figure has no interval.
+  const char* none = s.EpisodeMode               ? "(1 episode)"
+                     : t.Ending != End::Complete ? "(cut short)"
+                     : !t.BatchesLongEnough      ? "(short run)"
+                                                 : "(no spread)";
   out += '\n';
-  out += Format("%-24s %12s %12s\n", "", "run", "chain");
-  out += Format("%-24s %12.6f %12.6f\n", "E[L]", t.MeanL, chain.MeanL());
-  out += Format("%-24s %12.6f %12.6f\n", "E[W]", t.MeanW, chain.MeanW());
-  out += Format("%-24s %12.6f %12.6f\n", "time full / blocking", t.TimeFull, chain.Blocking());
+  if (s.EpisodeMode) {
+    const qs::EpisodeTheory& e = *r.Episode;
+    out += Format("%-24s %12s %-13s %14s %12s\n", "", "run", "± 95 %", "exact episode", "stationary");
+    out += Format("%-24s %s %14.6f %12.6f\n", "E[L]", WithInterval(t.MeanL, none).c_str(), e.MeanL, chain.MeanL());
+    out += Format("%-24s %s %14s %12.6f\n", "E[W]", WithInterval(t.MeanW, none).c_str(), "", chain.MeanW());
+    out += Format("%-24s %s %14.6f %12.6f\n", "time full / blocking", WithInterval(t.TimeFull, none).c_str(),
+                  e.TimeFull, chain.Blocking());
+    out += '\n';
+    out += Format("%-24s %12s %-13s %14s\n", "per episode", "run", "± 95 %", "exact episode");
+    out +=
+        Format("%-24s %s %14.6f\n", "arrivals admitted", WithInterval(t.ArrivalsPerEpisode, none).c_str(), e.Arrivals);
+    out += Format("%-24s %s %14.6f\n", "lost arrivals", WithInterval(t.LostPerEpisode, none).c_str(), e.Lost);
+    out += Format("%-24s %s %14.6f\n", "completions at server 1", WithInterval(t.Completions1PerEpisode, none).c_str(),
+                  e.Completions1);
+    out += Format("%-24s %s %14.6f\n", "completions at server 2", WithInterval(t.Completions2PerEpisode, none).c_str(),
+                  e.Completions2);
+  } else {
+    out += Format("%-24s %12s %-13s %12s\n", "", "run", "± 95 %", "chain");
+    out += Format("%-24s %s %12.6f\n", "E[L]", WithInterval(t.MeanL, none).c_str(), chain.MeanL());
+    out += Format("%-24s %s %12.6f\n", "E[W]", WithInterval(t.MeanW, none).c_str(), chain.MeanW());
+    out +=
+        Format("%-24s %s %12.6f\n", "time full / blocking", WithInterval(t.TimeFull, none).c_str(), chain.Blocking());
+  }
   out += '\n';
   out += Format("%-24s %12s\n", "simulated time", Readable(t.SimTime).c_str());
   out += Format("%-24s %12s\n", "arrivals admitted", Whole(t.Arrivals).c_str());
@@ -289,7 +258,7 @@ std::string TextOutput(const Settings& s, const Totals& t, const qs::MarkovChain
   out += Format("%-24s %12s\n", "completions at server 1", Whole(t.Completions1).c_str());
   out += Format("%-24s %12s\n", "completions at server 2", Whole(t.Completions2).c_str());
   out += Format("%-24s %12s\n", "events", Whole(t.Events).c_str());
-  out += Format("%-24s %12.6f s, %.3g events/s\n", "wall time", t.WallSeconds, EventsPerSecond(t));
+  out += Format("%-24s %12.6f s, %.3g events/s\n", "wall time", r.WallSeconds, EventsPerSecond(r));
   return out;
 }
 
@@ -308,19 +277,33 @@ class JsonObject {
   }
   JsonObject& Object(const char* key, const JsonObject& inner) { return Raw(key, inner.Str()); }
   [[nodiscard]] std::string Str() const { return "{" + body_ + "}"; }
-
- private:
+  // A value already in JSON.
   JsonObject& Raw(const char* key, const std::string& value) {
     if (!body_.empty()) body_ += ", ";
     body_ += std::string("\"") + key + "\": " + value;
     return *this;
   }
+
+ private:
   std::string body_;
 };
 
-std::string JsonOutput(const Settings& s, const Totals& t, const qs::MarkovChain& chain) {
+// [low, high] of a figure's interval, or null.
+std::string IntervalJson(const Estimate& e) {
+  if (!e.HasInterval) return "null";
+  const double low = e.Mean - e.HalfWidth, high = e.Mean + e.HalfWidth;
+  if (!std::isfinite(low) || !std::isfinite(high)) return "null";
+  return "[" + Shortest(low) + ", " + Shortest(high) + "]";
+}
+
+std::string JsonOutput(const Settings& s, const Report& r, const qs::MarkovChain& chain) {
+  const RunResult& t = r.Run;
   JsonObject theory;
   theory.Number("mean_l", chain.MeanL()).Number("mean_w", chain.MeanW()).Number("blocking", chain.Blocking());
+  JsonObject ci;
+  ci.Raw("mean_l", IntervalJson(t.MeanL))
+      .Raw("mean_w", IntervalJson(t.MeanW))
+      .Raw("time_full", IntervalJson(t.TimeFull));
   JsonObject o;
   o.Number("lambda", s.Lambda)
       .Number("mu1", s.Mu1)
@@ -329,21 +312,42 @@ std::string JsonOutput(const Settings& s, const Totals& t, const qs::MarkovChain
       .Number("episodes", s.Episodes)
       .Number("seed", s.Seed)
       .Number("max_events", s.MaxEvents)
+      .Number("threads", std::uint64_t{t.ThreadsUsed})
       .Bool("truncated", t.Ending != End::Complete)
       .Text("stopped_by", StoppedBy(t.Ending))
       .Number("episodes_run", t.EpisodesRun)
+      .Number("episodes_cut", t.EpisodesCut)
       .Number("sim_time", t.SimTime)
-      .Number("mean_l", t.MeanL)
-      .Number("mean_w", t.MeanW)
-      .Number("time_full", t.TimeFull)
+      .Number("mean_l", t.MeanL.Mean)
+      .Number("mean_w", t.MeanW.Mean)
+      .Number("time_full", t.TimeFull.Mean)
+      .Object("ci95", ci)
+      .Text("ci_method", s.EpisodeMode ? "episodes" : "batch means")
       .Number("arrivals", t.Arrivals)
       .Number("lost", t.Lost)
       .Number("completions1", t.Completions1)
       .Number("completions2", t.Completions2)
       .Number("events", t.Events)
-      .Object("theory", theory)
-      .Number("wall_seconds", t.WallSeconds)
-      .Number("events_per_second", EventsPerSecond(t));
+      .Object("theory", theory);
+  if (s.EpisodeMode) {
+    const qs::EpisodeTheory& e = *r.Episode;
+    JsonObject episode;
+    episode.Number("mean_l", e.MeanL)
+        .Number("time_full", e.TimeFull)
+        .Number("arrivals", e.Arrivals)
+        .Number("completions1", e.Completions1)
+        .Number("completions2", e.Completions2)
+        .Number("lost", e.Lost);
+    o.Object("episode_theory", episode).Raw("batch_means", "null");
+  } else {
+    JsonObject batches;
+    batches.Number("batches", std::uint64_t{queuesim::kBatches})
+        .Number("batch_length", t.BatchLength)
+        .Number("mixing_time", r.MixingTime)
+        .Bool("long_enough", t.BatchesLongEnough);
+    o.Raw("episode_theory", "null").Object("batch_means", batches);
+  }
+  o.Number("wall_seconds", r.WallSeconds).Number("events_per_second", EventsPerSecond(r));
   return o.Str() + "\n";
 }
 
@@ -370,6 +374,102 @@ std::uint64_t ClockSeed() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
+// The cores this process may run on.
+unsigned Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A file's whole text, up to a limit; nothing, with the reason, when it cannot be read.
+constexpr std::size_t kMaxSweepBytes = 16u << 20;
+std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= kMaxSweepBytes) text.append(buffer, got);
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  std::fclose(f);
+  if (failed) {
+    why = std::strerror(error);
+    return std::nullopt;
+  }
+  if (text.size() > kMaxSweepBytes) {
+    why = "larger than 16 MiB";
+    return std::nullopt;
+  }
+  return text;
+}
+
+// One run of a rate set, with the exact figures it is held against.
+struct Outcome {
+  Report Figures;
+  std::optional<qs::Transient> Exact;  // episodes: the chain from an empty system
+};
+
+Outcome RunSet(const Settings& s, const qs::EngineUniform& first, const qs::MarkovChain& chain, bool plot) {
+  Outcome o;
+  Report& r = o.Figures;
+  queuesim::RunRequest q;
+  q.Lambda = s.Lambda;
+  q.Mu1 = s.Mu1;
+  q.Mu2 = s.Mu2;
+  q.Episodes = s.EpisodeMode;
+  q.Horizon = s.Horizon;
+  q.EpisodeCount = s.Episodes;
+  q.MaxEvents = s.MaxEvents;
+  q.Seed = s.Seed;
+  q.First = first;
+  q.Threads = s.Threads;
+  if (s.EpisodeMode) {
+    o.Exact.emplace(chain, qs::MarkovChain::EmptyState, s.Horizon, kGridSteps);
+    r.Episode = qs::EpisodeExpectations(chain, *o.Exact);
+    q.GridSteps = plot ? kGridSteps : 0;
+  } else {
+    r.MixingTime = qs::MixingTime(chain);
+    q.MixingTime = r.MixingTime;
+    q.PathEvents = plot ? kPathEvents : 0;
+  }
+  const auto start = Clock::now();
+  Progress progress(s, start);
+  if (s.Progress) {
+    q.Progress = [&progress](std::uint64_t events, double simTime, double fraction) {
+      progress.Tick(events, simTime, fraction);
+    };
+  }
+  r.Run = queuesim::Run(q);
+  r.WallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  progress.Clear();
+  return o;
+}
+
+// The plot's title: the rates and the run.
+std::string PlotTitle(const Settings& s, const RunResult& t) {
+  std::string title = "lambda " + Readable(s.Lambda) + ", mu1 " + Readable(s.Mu1) + ", mu2 " + Readable(s.Mu2) + ", ";
+  title += s.EpisodeMode ? Whole(t.EpisodesRun) + " episode(s)" : "one path of " + Readable(s.Horizon);
+  return title + ", seed " + Whole(s.Seed);
+}
+
+int ExitStatus(End ending) {
+  switch (ending) {
+    case End::Interrupted:
+      return 128 + SIGINT;
+    case End::Terminated:
+      return 128 + SIGTERM;
+    case End::Complete:
+    case End::MaxEvents:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -380,45 +480,85 @@ int main(int argc, char** argv) {
   if (o.Help) return WriteOut(queuesim::HelpText()) ? 0 : kWriteFailed;
 
   Settings s;
-  s.Json = o.Json;
+  s.Json = o.Json || o.Sweep.has_value();
   s.Progress = !o.Quiet && isatty(STDERR_FILENO) == 1;
   s.Seed = o.Seed.value_or(ClockSeed());
+  s.EpisodeMode = !o.Horizon.has_value();
   s.Horizon = o.Horizon.value_or(queuesim::kSaverHorizon);
   s.Episodes = o.Episodes.value_or(1);
   s.MaxEvents = o.MaxEvents;
+  s.Threads = static_cast<unsigned>(o.Threads.value_or(std::min<std::uint64_t>(Cores(), queuesim::kMaxThreads)));
+
+  std::vector<queuesim::RateSet> sets;
+  if (o.Sweep) {
+    std::string why;
+    const std::optional<std::string> text = ReadFile(*o.Sweep, why);
+    if (!text) return BadInput("--sweep cannot read " + queuesim::QuotedValue(*o.Sweep) + ": " + why);
+    queuesim::SweepFile file = queuesim::ParseSweep(*text);
+    if (!file.Error.empty()) return BadInput("--sweep " + queuesim::QuotedValue(*o.Sweep) + ": " + file.Error);
+    sets = std::move(file.Sets);
+  }
+  std::FILE* plot = nullptr;
+  if (o.Svg) {
+    plot = std::fopen(o.Svg->c_str(), "wb");
+    if (plot == nullptr) {
+      return BadInput("--svg cannot write " + queuesim::QuotedValue(*o.Svg) + ": " + std::strerror(errno));
+    }
+  }
 
   qs::EngineUniform uniform(s.Seed);
-  if (!o.Lambda || !o.Mu1 || !o.Mu2) {
-    uniform.Draw();  // the colour's two draws
-    uniform.Draw();
-    const double drawnLambda = 0.01 + 9.99 * uniform.Draw();
-    const double drawnMu1 = 0.01 + 9.99 * uniform.Draw();
-    const double drawnMu2 = 0.01 + 9.99 * uniform.Draw();
-    uniform.Draw();  // the origin's two draws
-    uniform.Draw();
-    s.Lambda = o.Lambda.value_or(drawnLambda);
-    s.Mu1 = o.Mu1.value_or(drawnMu1);
-    s.Mu2 = o.Mu2.value_or(drawnMu2);
-  } else {
-    s.Lambda = *o.Lambda;
-    s.Mu1 = *o.Mu1;
-    s.Mu2 = *o.Mu2;
+  if (!o.Sweep) {
+    if (!o.Lambda || !o.Mu1 || !o.Mu2) {
+      uniform.Draw();  // the colour's two draws
+      uniform.Draw();
+      const double drawnLambda = 0.01 + 9.99 * uniform.Draw();
+      const double drawnMu1 = 0.01 + 9.99 * uniform.Draw();
+      const double drawnMu2 = 0.01 + 9.99 * uniform.Draw();
+      uniform.Draw();  // the origin's two draws
+      uniform.Draw();
+      sets.push_back({o.Lambda.value_or(drawnLambda), o.Mu1.value_or(drawnMu1), o.Mu2.value_or(drawnMu2)});
+    } else {
+      sets.push_back({*o.Lambda, *o.Mu1, *o.Mu2});
+    }
   }
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
 
-  const qs::MarkovChain chain(s.Lambda, s.Mu1, s.Mu2);
-  const Totals totals = Run(uniform, s);
-  if (!WriteOut(s.Json ? JsonOutput(s, totals, chain) : TextOutput(s, totals, chain))) return kWriteFailed;
-  switch (totals.Ending) {
-    case End::Interrupted:
-      return 128 + SIGINT;
-    case End::Terminated:
-      return 128 + SIGTERM;
-    case End::Complete:
-    case End::MaxEvents:
-      break;
+  // Each rate set runs as its own run would: a sweep's lines are the runs of those rates
+  // with the same options and seed, so that they differ only by the rates.
+  End ending = End::Complete;
+  for (const queuesim::RateSet& set : sets) {
+    s.Lambda = set.Lambda;
+    s.Mu1 = set.Mu1;
+    s.Mu2 = set.Mu2;
+    const qs::MarkovChain chain(s.Lambda, s.Mu1, s.Mu2);
+    const Outcome outcome = RunSet(s, uniform, chain, plot != nullptr);
+    const Report& r = outcome.Figures;
+    ending = r.Run.Ending;
+    if (!WriteOut(s.Json ? JsonOutput(s, r, chain) : TextOutput(s, r, chain))) {
+      if (plot != nullptr) std::fclose(plot);
+      return kWriteFailed;
+    }
+    if (plot != nullptr) {
+      std::string svg;
+      if (s.EpisodeMode) {
+        std::vector<double> exact;
+        for (int j = 0; j <= kGridSteps; ++j) exact.push_back(outcome.Exact->MeanLAt(j));
+        svg = queuesim::EpisodePlot(PlotTitle(s, r.Run), s.Horizon, r.Run.MeanLOnGrid, exact, chain.MeanL());
+      } else {
+        svg = queuesim::PathPlot(PlotTitle(s, r.Run), r.Run.Path, chain.MeanL());
+      }
+      errno = 0;
+      const bool written = std::fwrite(svg.data(), 1, svg.size(), plot) == svg.size();
+      const bool closed = std::fclose(plot) == 0;
+      if (!written || !closed) {
+        std::fprintf(stderr, "queuesim: could not write the plot to %s: %s\n", queuesim::QuotedValue(*o.Svg).c_str(),
+                     errno != 0 ? std::strerror(errno) : "write error");
+        return kWriteFailed;
+      }
+    }
+    if (ending == End::Interrupted || ending == End::Terminated) break;
   }
-  return 0;
+  return ExitStatus(ending);
 }

@@ -24,6 +24,8 @@ struct FreeTypeGlyphs::Library {
 namespace {
 
 constexpr double kBaseDpi = 96.0;
+// The sub-pixel offsets a glyph of a run of text is kept at: quarter pixels.
+constexpr int kGlyphOffsets = 4;
 
 // FreeType's 26.6 fixed point and 16.16 values in pixels.
 double Px(FT_Pos v) { return static_cast<double>(v) / 64.0; }
@@ -41,7 +43,8 @@ std::vector<char32_t> CodePoints(std::string_view utf8) {
       continue;
     }
     char32_t c = lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k < length; ++k)
+      c = c << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
     out.push_back(c);
     i += static_cast<std::size_t>(length);
   }
@@ -72,8 +75,6 @@ std::string DefaultSansFile() {
   if (file.empty()) throw std::runtime_error("no sans-serif typeface is installed");
   return file;
 }
-
-// One rendered glyph, placed in device pixels relative to the text position.
 
 }  // namespace
 
@@ -185,11 +186,20 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
       if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNFITTED, &kern) == 0) pen += Px(kern.x);
     }
     previous = index;
-    const double whole = std::floor(pen);
+    double whole = std::floor(pen);
     FT_Matrix matrix{static_cast<FT_Fixed>(std::lround(narrow * 0x10000)), 0, 0, 0x10000};
-    // Rounded to 1/64 pixel away from the cell's left edge and its top, so no
-    // rounding moves ink over either.
-    FT_Vector delta{static_cast<FT_Pos>(std::ceil((pen - whole) * 64)), static_cast<FT_Pos>(std::floor(lift * 64))};
+    // Rounded away from the cell's left edge and its top, so no rounding moves
+    // ink over either: a glyph of a longer run to the next quarter pixel, so each
+    // glyph is kept at no more than four offsets whatever the numbers before it;
+    // a lone glyph (a letter centred in its cell, always at the same offset) to
+    // the next 1/64, so that it keeps clear of the cell's last column too.
+    const int step = text.size() == 1 ? 1 : 64 / kGlyphOffsets;
+    auto offset = static_cast<FT_Pos>(std::ceil((pen - whole) * 64 / step) * step);
+    if (offset >= 64) {
+      whole += 1;
+      offset = 0;
+    }
+    FT_Vector delta{offset, static_cast<FT_Pos>(std::floor(lift * 64))};
     const auto key = std::make_tuple(index, std::lround(scale.emPx * 64), static_cast<long>(matrix.xx),
                                      static_cast<long>(delta.x), static_cast<long>(delta.y));
     auto known = rendered_.find(key);
@@ -242,8 +252,9 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
       for (int x = 0; x < g.width; ++x) {
         std::uint8_t& dst = out.Alpha[static_cast<std::size_t>(y + p.top - y0) * static_cast<std::size_t>(out.Width) +
                                       static_cast<std::size_t>(x + p.left - x0)];
-        dst = std::max(dst, g.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
-                                    static_cast<std::size_t>(x)]);
+        dst = std::max(
+            dst,
+            g.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)]);
       }
   }
 }

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "saver/Scene.h"
 #include "surface/Glyphs.h"
 
 namespace qs {
@@ -44,14 +45,16 @@ class FreeTypeGlyphs final : public GlyphSource {
   void Render(std::string_view utf8, int points, int dpi, Coverage& out) override;
 
   [[nodiscard]] const std::string& FontFile() const { return file_; }
-  // The cell of a point size in logical pixels: as wide as it is tall, 1.2 points.
-  static int CellOf(int points) { return (points * 6 + 2) / 5; }
+  // How many rendered glyphs are kept.
+  [[nodiscard]] std::size_t KeptGlyphs() const { return rendered_.size(); }
+  // The cell of a point size in logical pixels, as the scene's geometry names it.
+  static int CellOf(int points) { return scene::TextCell(points); }
 
  private:
   struct Scale {
-    double emPx = 0;      // the em in device pixels, after fitting
-    double capTopPx = 0;  // the capitals' top above the baseline, device pixels
-    double inkLeftPx = 0; // how far capitals reach left of their origin (<= 0 reaches left)
+    double emPx = 0;       // the em in device pixels, after fitting
+    double capTopPx = 0;   // the capitals' top above the baseline, device pixels
+    double inkLeftPx = 0;  // how far capitals reach left of their origin (<= 0 reaches left)
   };
   const Scale& ScaleOf(int points, int dpi);
   void Open(const std::string& fontFile);
@@ -61,8 +64,9 @@ class FreeTypeGlyphs final : public GlyphSource {
   std::string file_;
   std::map<std::pair<int, int>, Scale> scales_;
   // Rendered glyphs, by what decides their pixels: the glyph, the em's size in
-  // 26.6 units, the narrowing and the 1/64-pixel offset. The status line's
-  // numbers change every event; their glyphs do not.
+  // 26.6 units, the narrowing and the sub-pixel offsets (a quarter pixel across
+  // in runs of text). The status line's numbers change every event; their
+  // glyphs do not, and each is kept at most four times per size.
   struct Rendered {
     int left = 0;  // bitmap_left
     int top = 0;   // bitmap_top

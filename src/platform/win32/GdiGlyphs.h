@@ -9,10 +9,9 @@
 //
 // The customers' letters (25 points) are fitted to their cell: the font's pixel
 // size is the largest, up to the nominal one, at which every capital's ink fits
-// the 31 x 31 logical pixels of the letter's erase box with its first column
-// left free (the walk's erase box of the step before takes that column away),
-// whatever the typeface and the scale. Other sizes keep their nominal pixel size;
-// their ink never starts left of the text position.
+// the 31 rows and 30 columns of the letter's cell with its first column left free (the walk's erase box of the step
+// before takes that column away), whatever the typeface and the scale. Other sizes keep their nominal pixel size; their
+// ink never starts left of the text position.
 #pragma once
 
 #include <string>
@@ -21,19 +20,20 @@
 
 #include "Dib.h"
 #include "Win.h"
+#include "saver/Scene.h"
 #include "surface/Glyphs.h"
 
 namespace qs::win32 {
 
 class GdiGlyphs final : public GlyphSource {
  public:
-  // The customers' letters and the cell their ink keeps to.
-  static constexpr int kLetterPoints = 25;
-  // Logical pixels from a letter's text position: its erase box's rows y..y+30;
-  // its columns end at x+29, since a walk-off's first box clears x+30 beside a
-  // server's cell.
-  static constexpr int kLetterRows = 31;
-  static constexpr int kLetterColumns = 30;
+  // The customers' letters and the cell their ink keeps to, from the scene's
+  // geometry: logical pixels from a letter's text position, its erase box's rows
+  // y..y+30 and its columns up to x+29 (a walk-off's first box clears x+30 beside
+  // a server's cell).
+  static constexpr int kLetterPoints = scene::kLetterPoints;
+  static constexpr int kLetterRows = scene::kLetterRows;
+  static constexpr int kLetterColumns = scene::kLetterColumns;
 
   GdiGlyphs();
   ~GdiGlyphs() override;

@@ -39,19 +39,6 @@ int Height(const RECT& r) { return static_cast<int>(r.bottom - r.top); }
 
 }  // namespace
 
-int SceneDpi(int deviceWidth, int deviceHeight, int monitorDpi) {
-  constexpr int kSceneWidth = scene::kExitClearX + 1, kSceneHeight = scene::kLayoutHeight;
-  const int dpi = std::max(monitorDpi, 1);
-  const int base = static_cast<int>(kBaseDpi);
-  if (static_cast<long long>(deviceWidth) * base >= static_cast<long long>(kSceneWidth) * dpi &&
-      static_cast<long long>(deviceHeight) * base >= static_cast<long long>(kSceneHeight) * dpi) {
-    return dpi;
-  }
-  const long long byWidth = static_cast<long long>(std::max(deviceWidth, 1)) * base / kSceneWidth;
-  const long long byHeight = static_cast<long long>(std::max(deviceHeight, 1)) * base / kSceneHeight;
-  return static_cast<int>(std::max(1LL, std::min(byWidth, byHeight)));
-}
-
 std::vector<Monitor> Monitors() {
   std::vector<Monitor> monitors;
   EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
@@ -60,9 +47,11 @@ std::vector<Monitor> Monitors() {
     monitors.push_back(Monitor{RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
                                static_cast<int>(MonitorDpi(primary)), true});
   }
-  std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.Primary; });
-  monitors.front().Primary = true;
-  for (std::size_t i = 1; i < monitors.size(); ++i) monitors[i].Primary = false;
+  std::vector<Display> displays;
+  for (const Monitor& m : monitors) displays.push_back(Display{0, 0, 0, 0, m.Dpi, m.Primary});
+  const auto scene = static_cast<std::ptrdiff_t>(scene::PrimaryIndex(displays));
+  std::rotate(monitors.begin(), monitors.begin() + scene, monitors.begin() + scene + 1);
+  for (std::size_t i = 0; i < monitors.size(); ++i) monitors[i].Primary = i == 0;
   return monitors;
 }
 
@@ -97,6 +86,7 @@ int SaverWindow::Run(ShowObserver* observer, const std::function<void(Surface&, 
   RegisterClassExW(&windowClass);
 
   if (!Layout()) return 1;
+  primaryDpi_ = static_cast<int>(WindowDpi(covers_.front().window));
   // Locking the workstation, or the session going to another terminal, ends the show.
   sessionNotices_ = WTSRegisterSessionNotification(covers_.front().window, NOTIFY_FOR_THIS_SESSION) != FALSE;
   form_ = std::make_unique<Form1>(*this, surface_, uniform_, clock_);
@@ -135,22 +125,28 @@ bool SaverWindow::Layout() {
     SetWindowPos(cover.window, HWND_TOPMOST, a.left, a.top, Width(a), Height(a), SWP_NOACTIVATE | show);
     InvalidateRect(cover.window, nullptr, FALSE);
   }
-
-  // The frame buffer: the primary window's client area at its DPI.
-  HWND primary = covers_.front().window;
-  RECT client{};
-  GetClientRect(primary, &client);
-  const int width = std::max(Width(client), 1), height = std::max(Height(client), 1);
-  const int dpi = SceneDpi(width, height, static_cast<int>(WindowDpi(primary)));
-  if (dib_.Bits() == nullptr || dib_.Width() != width || dib_.Height() != height || buffer_.Dpi() != dpi) {
-    if (!dib_.Create(width, height)) {
-      inLayout_ = false;
-      return false;
-    }
-    buffer_.Attach(width, height, dpi, dib_.Bits(), width);
-  }
   inLayout_ = false;
   return true;
+}
+
+void SaverWindow::SizeBuffer(int deviceWidth, int deviceHeight, int dpi) {
+  if (!dib_.Create(deviceWidth, deviceHeight)) {
+    // No memory for the pixels: the show goes on into memory of the buffer's own
+    // for as long as it takes to end.
+    buffer_.Attach(deviceWidth, deviceHeight, dpi);
+    Stop();
+    return;
+  }
+  buffer_.Attach(dib_.Width(), dib_.Height(), dpi, dib_.Bits(), dib_.Width());
+}
+
+void SaverWindow::CopyBuffer(HDC target, const RECT& area) const {
+  const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
+  POINT old{};
+  SetViewportOrgEx(target, x, y, &old);
+  dib_.CopyTo(target, static_cast<int>(area.left) - x, static_cast<int>(area.top) - y, static_cast<int>(area.right) - x,
+              static_cast<int>(area.bottom) - y);
+  SetViewportOrgEx(target, old.x, old.y, nullptr);
 }
 
 bool SaverWindow::GetScreenSaveActive() {
@@ -190,15 +186,15 @@ std::vector<Display> SaverWindow::Displays() {
   for (const Cover& c : covers_) {
     const RECT& a = c.monitor.Area;
     if (c.window == covers_.front().window) {
-      // The scene's display is the frame buffer, at the scene's scale.
-      displays.push_back(Display{buffer_.LogicalOf(a.left), buffer_.LogicalOf(a.top), buffer_.LogicalWidth(),
-                                 buffer_.LogicalHeight(), buffer_.Dpi(), true});
+      // The scene's display is the primary window's client area, at its DPI.
+      RECT client{};
+      GetClientRect(c.window, &client);
+      displays.push_back(
+          Display{static_cast<int>(a.left), static_cast<int>(a.top), Width(client), Height(client), primaryDpi_, true});
       continue;
     }
-    const int dpi = std::max(c.monitor.Dpi, 1);
-    const auto logical = [dpi](LONG v) { return MulDiv(static_cast<int>(v), static_cast<int>(kBaseDpi), dpi); };
-    displays.push_back(Display{logical(a.left), logical(a.top), logical(a.right) - logical(a.left),
-                               logical(a.bottom) - logical(a.top), dpi, false});
+    displays.push_back(Display{static_cast<int>(a.left), static_cast<int>(a.top), Width(a), Height(a),
+                               std::max(c.monitor.Dpi, 1), false});
   }
   return displays;
 }
@@ -207,21 +203,25 @@ void SaverWindow::Present(const DeviceRect& area) {
   if (covers_.empty() || area.Empty()) return;
   HWND primary = covers_.front().window;
   HDC target = GetDC(primary);
-  dib_.CopyTo(target, area.Left, area.Top, area.Right, area.Bottom);
+  const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
+  CopyBuffer(target, RECT{area.Left + x, area.Top + y, area.Right + x, area.Bottom + y});
   ReleaseDC(primary, target);
 }
 
 void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
-  bool dispatched = DispatchPending();
-  if (!dispatched) {
-    const std::int64_t remaining = clock_.RealNsUntil(deadlineNs);
-    if (remaining > 0) {
-      LARGE_INTEGER due{};
-      due.QuadPart = -std::max<std::int64_t>((remaining + 99) / 100, 1);  // relative, in 100 ns
-      SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
-      MsgWaitForMultipleObjectsEx(1, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  // One wait, which returns at once for anything already in the queue; the queue
+  // is read only when the wait says it holds something (or when there is no time
+  // left to wait), since looking into an empty queue costs as much as the wait.
+  // A message that comes with the timer is read at the next wait, a step later.
+  const std::int64_t remaining = clock_.RealNsUntil(deadlineNs);
+  if (remaining > 0) {
+    LARGE_INTEGER due{};
+    due.QuadPart = -std::max<std::int64_t>((remaining + 99) / 100, 1);  // relative, in 100 ns
+    SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+    if (MsgWaitForMultipleObjectsEx(1, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0)
       DispatchPending();
-    }
+  } else {
+    DispatchPending();
   }
   if (layoutPending_ && form_ != nullptr && form_->StopFlag() != -1) {
     layoutPending_ = false;
@@ -229,17 +229,14 @@ void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
       Stop();
       return;
     }
-    // Whatever the change cost is not the show's time: it goes on from where its
-    // schedule stood, without a burst of steps to catch up.
-    const std::int64_t late = clock_.NowNs() - deadlineNs;
-    if (late > 0) clock_.Hold(late);
+    form_->DisplaysChanged();
   }
 }
 
 bool SaverWindow::DispatchPending() {
   bool any = false;
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
     any = true;
     if (message.message == WM_QUIT) {
       Stop();
@@ -251,7 +248,7 @@ bool SaverWindow::DispatchPending() {
 }
 
 void SaverWindow::Stop() {
-  if (form_ != nullptr) form_->Form_KeyDown();
+  if (form_ != nullptr) form_->RequestStop();
 }
 
 LRESULT CALLBACK SaverWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -270,19 +267,29 @@ LRESULT SaverWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       PAINTSTRUCT paint;
       HDC target = BeginPaint(window, &paint);
       const RECT& r = paint.rcPaint;
+      // Black around the scene, and on the primary window the scene.
+      const int saved = SaveDC(target);
       if (IsPrimary(window)) {
-        dib_.CopyTo(target, r.left, r.top, r.right, r.bottom);
-      } else {
-        FillRect(target, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
+        ExcludeClipRect(target, x, y, x + buffer_.DeviceWidth(), y + buffer_.DeviceHeight());
       }
+      FillRect(target, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      RestoreDC(target, saved);
+      if (IsPrimary(window)) CopyBuffer(target, r);
       EndPaint(window, &paint);
       return 0;
     }
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
     case WM_DISPLAYCHANGE:
-    case WM_DPICHANGED:
       // Laid out again after this batch of messages, outside the system's call.
+      if (IsPrimary(window)) primaryDpi_ = static_cast<int>(WindowDpi(window));
+      if (!inLayout_) layoutPending_ = true;
+      return 0;
+    case WM_DPICHANGED:
+      // The new DPI comes with the message (the same in both halves); the
+      // suggested rectangle is not needed: the windows cover their monitors.
+      if (IsPrimary(window) && LOWORD(wParam) > 0) primaryDpi_ = LOWORD(wParam);
       if (!inLayout_) layoutPending_ = true;
       return 0;
     case WM_SYSCOMMAND:

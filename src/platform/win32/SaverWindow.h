@@ -2,16 +2,17 @@
 //
 // One borderless, topmost window without a taskbar entry per monitor, each at its
 // monitor's place and size in device pixels; all black but the primary one, which
-// shows the core's frame buffer: a DIB section at the primary monitor's DPI that
-// the buffer draws into and that a present copies, one rectangle, to the window.
-// Input on any of them reaches Form1's handlers. The event wait sleeps on a
-// waitable timer while it dispatches the windows' messages.
+// shows the core's frame buffer at the scene's place: a DIB section of the scene's
+// box at the scale the core chose, that the buffer draws into and that a present
+// copies, one rectangle, to the window. Input on any of them reaches Form1's
+// handlers. The event wait sleeps on a waitable timer while it dispatches the
+// windows' messages.
 //
 // The show stops as the system's own savers do: on input, on losing activation,
 // on the session locking or disconnecting, on WM_CLOSE and at the session's end,
-// always through Form1's end sequence. A display change lays the windows out
-// again and holds the show's clock for the time it took, so the show neither
-// rushes nor skips.
+// always through Form1's end sequence. A display change (a new size, monitor or
+// DPI) lays the windows out again and tells the show, which repaints its whole
+// scene and keeps its schedule.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,10 @@
 
 namespace qs::win32 {
 
-// The show's clock: the steady clock, less the time the host held it (display
-// changes). A fixed seed makes a run repeatable, and a speed above 1 runs the
-// clock that many times as fast from its start, so a run reaches a given event
-// sooner (the test and benchmark build).
+// The show's clock: the steady clock, less the time it was held (a test probe
+// holds it to freeze the show). A fixed seed makes a run repeatable, and a speed
+// above 1 runs the clock that many times as fast from its start, so a run
+// reaches a given event sooner (the test and benchmark build).
 class ShowClock final : public Clock {
  public:
   explicit ShowClock(std::optional<std::uint64_t> seed = std::nullopt, int speed = 1)
@@ -56,19 +57,14 @@ class ShowClock final : public Clock {
   std::int64_t held_ = 0;
 };
 
-// The scale of the scene's display: the monitor's, or lower when the monitor is
-// too small for the whole scene (731 x 320 logical pixels, the exit lane's clear
-// included), so that the scene shows whole, scaled down.
-int SceneDpi(int deviceWidth, int deviceHeight, int monitorDpi);
-
 // A monitor: its place in device pixels of the virtual screen and its DPI.
 struct Monitor {
   RECT Area{};
   int Dpi = 96;
   bool Primary = false;
 };
-// The system's monitors, the primary first (one of the primary screen's size
-// when the system lists none).
+// The system's monitors, the scene's (the primary, by the scene's rule) first;
+// one of the primary screen's size when the system lists none.
 std::vector<Monitor> Monitors();
 
 class SaverWindow final : public Host {
@@ -89,6 +85,7 @@ class SaverWindow final : public Host {
   void ShowCursor(bool visible) override;
   void ShowWindow(bool visible) override;
   std::vector<Display> Displays() override;
+  void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) override;
   void Present(const DeviceRect& area) override;
   void WaitEvents(std::int64_t deadlineNs) override;
   void EndProgram() override { ended_ = true; }
@@ -107,9 +104,11 @@ class SaverWindow final : public Host {
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Dispatches every message waiting in the queue; false when there was none.
   bool DispatchPending();
-  // Puts a window on every monitor and the frame buffer on the primary's; the
-  // buffer is made afresh (black, wholly dirty) only when its size or scale changes.
+  // Puts a window on every monitor; false when there is none.
   bool Layout();
+  // Copies the part of the buffer that lies in a rectangle of the primary window
+  // (client coordinates) there.
+  void CopyBuffer(HDC target, const RECT& area) const;
   HWND CreateCover();
   [[nodiscard]] bool IsPrimary(HWND window) const { return !covers_.empty() && covers_.front().window == window; }
 
@@ -123,6 +122,7 @@ class SaverWindow final : public Host {
   bool layoutPending_ = false;  // the displays changed: lay the windows out again
   bool inLayout_ = false;
   bool sessionNotices_ = false;  // registered for session changes
+  int primaryDpi_ = 96;          // the primary window's DPI, as the system last told it
   std::vector<Cover> covers_;    // the primary monitor's first
   Dib dib_;
   FrameBuffer buffer_;

@@ -67,7 +67,6 @@ std::vector<Display> Monitors::Query(int screenWidth, int screenHeight) const {
     if (d.Width > 0 && d.Height > 0) kept.push_back(d);
   }
   if (kept.empty()) kept.push_back(Display{0, 0, screenWidth, screenHeight, FrameBuffer::kBaseDpi, true});
-  if (std::none_of(kept.begin(), kept.end(), [](const Display& d) { return d.Primary; })) kept.front().Primary = true;
   return kept;
 }
 

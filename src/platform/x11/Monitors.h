@@ -21,8 +21,9 @@ class Monitors {
   // Whether an event of this type (response type without the sent bit) is a
   // RandR notification that the monitors may have changed.
   [[nodiscard]] bool IsChange(std::uint8_t type) const;
-  // The monitors in the root's coordinates, cut to a screen of this size; one
-  // of them is the primary.
+  // The monitors in the root's coordinates, cut to a screen of this size, the
+  // one the server calls primary marked so (Xinerama: its first); the scene's
+  // rule picks among them.
   [[nodiscard]] std::vector<Display> Query(int screenWidth, int screenHeight) const;
 
  private:

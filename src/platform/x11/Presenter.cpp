@@ -15,8 +15,8 @@ namespace qs {
 namespace {
 
 // Presents of at least this many pixels (64 KiB) go through shared memory when it
-// is there: the status line with the graph's step after an event, a whole-screen
-// clear or expose, a new buffer; the buffer is the segment, so nothing is copied.
+// is there: the status line with the graph's step after an event, an episode's
+// clear, a repaint or an expose; the buffer is the segment, so nothing is copied.
 // Below it (an animation step's letter: about 1,700 pixels) a plain put, which
 // needs no round trip to know the server is done reading, costs less.
 constexpr long long kSharedMemoryPixels = 16 * 1024;
@@ -42,17 +42,24 @@ void Presenter::Resize(int width, int height, int dpi) {
 }
 
 void Presenter::Put(const DeviceRect& area) {
-  DeviceRect r = area;
-  r.Left = std::max(r.Left, 0);
-  r.Top = std::max(r.Top, 0);
-  r.Right = std::min(r.Right, buffer_.DeviceWidth());
-  r.Bottom = std::min(r.Bottom, buffer_.DeviceHeight());
+  const DeviceRect r = area.Within(buffer_.Whole());
   if (r.Empty()) return;
   if (segment_ != 0 && static_cast<long long>(r.Width()) * r.Height() >= kSharedMemoryPixels) {
     PutShared(r);
   } else {
     PutPlain(r);
   }
+  xcb_flush(c_);
+}
+
+void Presenter::FillBlack(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  // Black, opaque on a 32-bit visual.
+  const std::uint32_t black = alpha_;
+  xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &black);
+  const xcb_rectangle_t area{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                             static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
+  xcb_poly_fill_rectangle(c_, window_, gc_, 1, &area);
   xcb_flush(c_);
 }
 
@@ -96,8 +103,8 @@ void Presenter::PutShared(const DeviceRect& r) {
   xcb_shm_put_image(c_, window_, gc_, static_cast<std::uint16_t>(buffer_.Stride()),
                     static_cast<std::uint16_t>(buffer_.DeviceHeight()), static_cast<std::uint16_t>(r.Left),
                     static_cast<std::uint16_t>(r.Top), static_cast<std::uint16_t>(r.Width()),
-                    static_cast<std::uint16_t>(r.Height()), static_cast<std::int16_t>(placeX_ + r.Left),
-                    static_cast<std::int16_t>(placeY_ + r.Top), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+                    static_cast<std::uint16_t>(r.Height()), static_cast<std::int16_t>(PlaceX() + r.Left),
+                    static_cast<std::int16_t>(PlaceY() + r.Top), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
   // The show draws again right after: wait until the server has read the pixels.
   std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
@@ -126,8 +133,8 @@ void Presenter::PutPlain(const DeviceRect& r) {
       }
     }
     xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(placeX_ + r.Left),
-                  static_cast<std::int16_t>(placeY_ + top), 0, depth_, static_cast<std::uint32_t>(pixels * 4),
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(PlaceX() + r.Left),
+                  static_cast<std::int16_t>(PlaceY() + top), 0, depth_, static_cast<std::uint32_t>(pixels * 4),
                   reinterpret_cast<const std::uint8_t*>(scratch_.get()));
     top += rows;
   }

@@ -6,7 +6,8 @@
 // copied), else plain puts of the packed rows, in bands that fit the server's
 // request size. The pixels go out as they lie in the buffer, 32 bits each; a
 // 32-bit visual gets them made opaque (and plain puts only, so the copy can set
-// the alpha byte).
+// the alpha byte). The buffer covers the scene's box; it lies in the window at
+// the scene display's place plus the buffer's own place on that display.
 #pragma once
 
 #include <xcb/shm.h>
@@ -36,18 +37,21 @@ class Presenter {
 
   // A fresh black buffer of this size and scale.
   void Resize(int width, int height, int dpi);
-  // Where the buffer's top-left device pixel lies in the window.
-  void SetPlace(int x, int y) {
-    placeX_ = x;
-    placeY_ = y;
+  // Where the scene's display lies in the window.
+  void SetDisplayPlace(int x, int y) {
+    displayX_ = x;
+    displayY_ = y;
   }
-  [[nodiscard]] int PlaceX() const { return placeX_; }
-  [[nodiscard]] int PlaceY() const { return placeY_; }
+  // Where the buffer's first device pixel lies in the window.
+  [[nodiscard]] int PlaceX() const { return displayX_ + buffer_.DeviceLeft(); }
+  [[nodiscard]] int PlaceY() const { return displayY_ + buffer_.DeviceTop(); }
 
   FrameBuffer& Buffer() { return buffer_; }
 
   // Puts the part of a rectangle of the buffer that lies in it on the window.
   void Put(const DeviceRect& area);
+  // Paints a rectangle of the window (window coordinates) black.
+  void FillBlack(int x, int y, int width, int height);
 
  private:
   // A shared segment for the buffer's pixels (fresh pages: black), or null when
@@ -63,8 +67,8 @@ class Presenter {
   xcb_gcontext_t gc_ = 0;
   std::uint8_t depth_ = 24;
   std::uint32_t alpha_ = 0;  // or'ed into every pixel a plain put sends
-  int placeX_ = 0;
-  int placeY_ = 0;
+  int displayX_ = 0;
+  int displayY_ = 0;
   FrameBuffer buffer_;
   xcb_shm_seg_t segment_ = 0;
   void* segmentMemory_ = nullptr;

@@ -10,21 +10,19 @@
 #include <memory>
 
 #include "platform/posix/SingleInstance.h"
+#include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
 #include "platform/x11/Monitors.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/Xcb.h"
 #include "queue/Uniform.h"
 #include "saver/Host.h"
+#include "saver/Scene.h"
 #include "surface/Surface.h"
 
 namespace qs {
 
 namespace {
-
-// The scene's size with its margin; a smaller window gets a lower scale.
-constexpr int kSceneWidth = 730;
-constexpr int kSceneHeight = 320;
 
 class XcbSaver final : public Host, private EventSink {
  public:
@@ -34,6 +32,7 @@ class XcbSaver final : public Host, private EventSink {
         wait_(wait),
         window_(c, screenNumber),
         monitors_(c, window_.Root()),
+        scale_(c, window_.Root()),
         presenter_(c, policy) {
     wait_.Watch(c);
   }
@@ -42,6 +41,9 @@ class XcbSaver final : public Host, private EventSink {
   void OpenForeign(xcb_window_t window) {
     const XWindow::Size size = window_.OpenForeign(window);
     presenter_.Target(window_.Id(), window_.Gc(), window_.Depth());
+    // The desktop's scale, from the root window: together with our selection on
+    // the window itself when the daemon's window is the root.
+    scale_.Watch(window == window_.Root() ? XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
     FitForeign(size.width, size.height);
   }
 
@@ -49,6 +51,7 @@ class XcbSaver final : public Host, private EventSink {
   void OpenFullScreen() {
     window_.OpenFullScreen();
     monitors_.Watch();
+    scale_.Watch(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     presenter_.Target(window_.Id(), window_.Gc(), window_.Depth());
     rootWidth_ = window_.ScreenWidth();
     rootHeight_ = window_.ScreenHeight();
@@ -66,6 +69,9 @@ class XcbSaver final : public Host, private EventSink {
   void ShowCursor(bool visible) override { window_.ShowCursor(visible); }
   void ShowWindow(bool visible) override { window_.Show(visible); }
   std::vector<Display> Displays() override { return displays_; }
+  void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) override {
+    presenter_.Resize(deviceWidth, deviceHeight, dpi);
+  }
 
   void Present(const DeviceRect& area) override {
     if (!gone_) presenter_.Put(area);
@@ -80,43 +86,50 @@ class XcbSaver final : public Host, private EventSink {
   }
 
  private:
-  // Full screen: the window over the whole screen, the buffer over the primary.
+  // Full screen: the window over the whole screen; the scene on the primary
+  // monitor at the desktop's scale. A change of either is the show's to repaint.
   void Relayout() {
     if (const auto root = Take(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window_.Root()), nullptr))) {
       rootWidth_ = root->width;
       rootHeight_ = root->height;
     }
     window_.Cover(rootWidth_, rootHeight_);
-    FrameBuffer& buffer = presenter_.Buffer();
-    const std::vector<Display> monitors = monitors_.Query(rootWidth_, rootHeight_);
-    if (monitors == displays_ && buffer.DeviceWidth() > 0) return;
+    std::vector<Display> monitors = monitors_.Query(rootWidth_, rootHeight_);
+    for (Display& d : monitors) d.Dpi = scale_.Dpi();
+    if (monitors == displays_) return;
     displays_ = monitors;
-    const Display scene = SceneDisplay(displays_);
-    presenter_.SetPlace(scene.X, scene.Y);
-    if (scene.Width != buffer.DeviceWidth() || scene.Height != buffer.DeviceHeight()) {
-      presenter_.Resize(scene.Width, scene.Height, FrameBuffer::kBaseDpi);
-    } else {
-      buffer.MarkDirty(buffer.Whole());
-    }
-    // Black everywhere at once; the scene's part comes back at the next present.
+    const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
+    presenter_.SetDisplayPlace(scene.X, scene.Y);
+    // Black everywhere at once; the scene comes back whole right after.
     window_.ClearAll();
+    if (form_ != nullptr) form_->DisplaysChanged();
   }
 
-  // Module mode: the buffer at the window's size, at a lower scale when the
-  // window is smaller than the scene, so that the whole scene shows.
+  // Module mode: the window is the scene's one display.
   void FitForeign(int width, int height) {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    FrameBuffer& buffer = presenter_.Buffer();
-    if (width == buffer.DeviceWidth() && height == buffer.DeviceHeight()) return;
-    const double fit = std::min(static_cast<double>(width) / kSceneWidth, static_cast<double>(height) / kSceneHeight);
-    const int dpi = std::clamp(static_cast<int>(FrameBuffer::kBaseDpi * fit), 1, FrameBuffer::kBaseDpi);
-    presenter_.Resize(width, height, dpi);
-    displays_ = {Display{0, 0, buffer.LogicalWidth(), buffer.LogicalHeight(), dpi, true}};
+    const std::vector<Display> displays = {Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true}};
+    if (displays == displays_) return;
+    displays_ = displays;
+    foreignWidth_ = displays_[0].Width;
+    foreignHeight_ = displays_[0].Height;
+    presenter_.FillBlack(0, 0, foreignWidth_, foreignHeight_);
+    if (form_ != nullptr) form_->DisplaysChanged();
+  }
+
+  // An expose: the scene from the buffer, and black around it in a foreign window
+  // (ours has a black background the server paints).
+  void Repaint(const DeviceRect& exposed) {
+    if (gone_ || exposed.Empty()) return;
+    if (window_.Module()) presenter_.FillBlack(exposed.Left, exposed.Top, exposed.Width(), exposed.Height());
+    // Only the part of the buffer on the scene's display.
+    const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
+    const DeviceRect r = exposed.Within(DeviceRect{scene.X, scene.Y, scene.X + scene.Width, scene.Y + scene.Height});
+    const int x = presenter_.PlaceX(), y = presenter_.PlaceY();
+    presenter_.Put(DeviceRect{r.Left - x, r.Top - y, r.Right - x, r.Bottom - y});
   }
 
   void Stop() {
-    if (form_ != nullptr) form_->Form_KeyDown();
+    if (form_ != nullptr) form_->RequestStop();
   }
 
   // --- EventSink ---
@@ -126,6 +139,8 @@ class XcbSaver final : public Host, private EventSink {
   bool Dispatch(EventSource source) override {
     bool any = false;
     bool relayout = false;
+    bool rescale = false;
+    int foreignWidth = foreignWidth_, foreignHeight = foreignHeight_;
     DeviceRect exposed;
     const bool module = window_.Module();
     const xcb_window_t window = window_.Id();
@@ -152,17 +167,16 @@ class XcbSaver final : public Host, private EventSink {
           break;
         case XCB_EXPOSE: {
           const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(raw);
-          const int x = presenter_.PlaceX();
-          const int y = presenter_.PlaceY();
           if (expose->window == window)
-            exposed.Unite(DeviceRect{expose->x - x, expose->y - y, expose->x + expose->width - x,
-                                     expose->y + expose->height - y});
+            exposed.Unite(DeviceRect{expose->x, expose->y, expose->x + expose->width, expose->y + expose->height});
           break;
         }
         case XCB_CONFIGURE_NOTIFY: {
           const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(raw);
           if (module && configure->window == window) {
-            FitForeign(configure->width, configure->height);
+            // Only the last size of a batch counts.
+            foreignWidth = configure->width;
+            foreignHeight = configure->height;
           } else if (!module && configure->window == window_.Root()) {
             relayout = true;
           }
@@ -178,6 +192,7 @@ class XcbSaver final : public Host, private EventSink {
           if (window_.IsCloseRequest(*reinterpret_cast<const xcb_client_message_event_t*>(raw))) Stop();
           break;
         default:
+          if (scale_.IsChange(*raw)) rescale = true;
           if (monitors_.IsChange(type)) relayout = !module;
           break;
       }
@@ -187,8 +202,15 @@ class XcbSaver final : public Host, private EventSink {
       std::fflush(nullptr);
       std::_Exit(1);
     }
+    const bool newScale = rescale && scale_.Reread();
+    if (newScale && !module) relayout = true;
+    if (module && !gone_) {
+      // A new size, or the same one at a new scale.
+      if (newScale) displays_.clear();
+      FitForeign(foreignWidth, foreignHeight);
+    }
     if (relayout) Relayout();
-    if (!exposed.Empty()) Present(exposed);
+    Repaint(exposed);
     return any;
   }
 
@@ -197,12 +219,15 @@ class XcbSaver final : public Host, private EventSink {
   EventWait& wait_;
   XWindow window_;
   Monitors monitors_;
+  DesktopScale scale_;
   Presenter presenter_;
   Form1* form_ = nullptr;
   bool gone_ = false;  // the foreign window was destroyed: nothing more to put
   bool screenSaveActive_ = true;
   int rootWidth_ = 0;
   int rootHeight_ = 0;
+  int foreignWidth_ = 0;
+  int foreignHeight_ = 0;
   std::vector<Display> displays_;
 };
 

@@ -2,15 +2,18 @@
 //
 // Two ways to run:
 // - Full screen (/s): one black override-redirect window spanning the whole
-//   screen, so every monitor is covered; the scene's frame buffer covers the
-//   primary monitor. The window follows the screen's size and its monitors as
-//   they change, takes the keyboard focus, blanks the cursor, and hands every key,
-//   button and motion to Form1's handlers.
+//   screen, so every monitor is covered; the scene runs on the primary monitor.
+//   The window follows the screen's size and its monitors as they change, takes
+//   the keyboard focus, blanks the cursor, and hands every key, button and motion
+//   to Form1's handlers.
 // - Module mode (-root, -window-id): the scene is drawn into a window another
-//   program made (a screen-saver daemon's), at that window's size, scaled down
+//   program made (a screen-saver daemon's), the rest of it black, scaled down
 //   when the window is smaller than the scene. Nothing is created, moved, raised
 //   or grabbed there, the cursor is left alone and input is not read: the daemon
 //   owns those.
+// Either way the scene is drawn at the desktop's scale (Xft.dpi, followed as it
+// changes), and a new size, monitor or scale has the show repaint its whole
+// scene at once.
 //
 // Either way a present is one put of the frame buffer's dirty rectangle (MIT-SHM
 // where it is cheaper: areas of 16 K pixels or more), an expose repaints from the

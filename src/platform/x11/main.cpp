@@ -1,6 +1,7 @@
 // queuesaver: the Linux program. Module1's Main.
 //
-// A second instance of the same user on the same display ends at once and
+// --help and --version are answered first, from the arguments alone. Else a
+// second instance of the same user on the same display ends at once and
 // silently, whatever its switch; then the switch decides: the password message,
 // the settings dialog, nothing at all for the preview, or the saver.
 //
@@ -25,6 +26,7 @@
 #include "platform/posix/SingleInstance.h"
 #include "platform/x11/X11Saver.h"
 #include "startup/Dispatch.h"
+#include "startup/Usage.h"
 
 #ifndef QS_SETTINGS_FROM_BIN
 #define QS_SETTINGS_FROM_BIN ""
@@ -43,6 +45,17 @@ int RunSaver(const qs::SaverTarget& target) {
     std::fprintf(stderr, "queuesaver: %s\n", failure.what());
     return 1;
   }
+}
+
+// --help and --version: the text on stdout, status 0, or 1 with one line on stderr
+// when it cannot be written. Nothing else is done: no display, no claim.
+int PrintInfo(qs::InfoRequest request) {
+  const std::string text = request == qs::InfoRequest::Help ? qs::UsageText() : qs::VersionText();
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "queuesaver: cannot write to stdout: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 // Becomes the settings program with the same arguments, the claim handed over.
@@ -67,6 +80,7 @@ int RunSettings(char** argv, qs::SingleInstance& instance) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const qs::InfoRequest info = qs::InfoRequestOf(args); info != qs::InfoRequest::None) return PrintInfo(info);
   const qs::Action action = qs::Dispatch(qs::CommandLineOf(args));
 
   // Module mode is decided only inside the saver's branch, and an unusable

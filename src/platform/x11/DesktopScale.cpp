@@ -1,0 +1,69 @@
+// The desktop's scale from the X resource database.
+#include "platform/x11/DesktopScale.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/x11/Xcb.h"
+
+namespace qs {
+
+namespace {
+
+constexpr int kBaseDpi = 96;
+// The most of the database read: far more than any desktop writes.
+constexpr std::uint32_t kMostWords = 1 << 20;
+
+}  // namespace
+
+std::optional<int> XftDpiOf(std::string_view resources) {
+  constexpr std::string_view kName = "Xft.dpi:";
+  std::optional<int> found;
+  while (!resources.empty()) {
+    const std::size_t end = resources.find('\n');
+    std::string_view line = resources.substr(0, end);
+    resources = end == std::string_view::npos ? std::string_view{} : resources.substr(end + 1);
+    if (!line.starts_with(kName)) continue;
+    line.remove_prefix(kName.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    const std::string text(line);
+    char* stop = nullptr;
+    const double value = std::strtod(text.c_str(), &stop);
+    // A later entry of the same name overrides an earlier one, as in the database.
+    if (!text.empty() && stop == text.c_str() + text.size() && value >= 0.5 && value <= 1e6)
+      found = static_cast<int>(std::lround(value));
+  }
+  return found;
+}
+
+void DesktopScale::Watch(std::uint32_t rootMask) {
+  const std::uint32_t mask = rootMask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+  dpi_ = Read();
+}
+
+bool DesktopScale::IsChange(const xcb_generic_event_t& event) const {
+  if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+  const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+  return property.window == root_ && property.atom == resourceManager_;
+}
+
+bool DesktopScale::Reread() {
+  const int dpi = Read();
+  if (dpi == dpi_) return false;
+  dpi_ = dpi;
+  return true;
+}
+
+int DesktopScale::Read() const {
+  const auto reply = Take(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, root_, resourceManager_, XCB_ATOM_STRING, 0, kMostWords), nullptr));
+  if (!reply || reply->format != 8) return kBaseDpi;
+  const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
+  const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+  return XftDpiOf(std::string_view(text, length)).value_or(kBaseDpi);
+}
+
+}  // namespace qs

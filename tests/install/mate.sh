@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The real MATE screen saver runs the installed module from its desktop entry:
+# mate-screensaver, in a D-Bus session of its own (dbus-run-session) and set to the
+# one theme "screensavers-queuesaver", lists "Queue Saver" from
+# share/applications/screensavers/queuesaver.desktop; `mate-screensaver-command
+# --activate` runs the entry's Exec line and the scene's frame is drawn in the saver's
+# window; `--deactivate` ends the module within 1 s, and nothing of it is left.
+#   mate.sh path/to/build-dir path/to/frame_check
+#
+# mate-screensaver runs only modules that lie in /usr/libexec/xscreensaver (or
+# /usr/lib/xscreensaver), so the module is installed under the prefix /usr of a
+# private mount namespace: a tmpfs over /usr/libexec/xscreensaver holding the
+# system's modules and this one, seen by nothing outside this test. Run as root, the
+# saver and its commands run as the unprivileged user 65534, with a home of their own.
+source "$(dirname "$0")/../e2e/lib.sh"
+BUILD=$1
+CHECK=$2
+RUN_AS=65534
+MODULE_DIR=/usr/libexec/xscreensaver
+
+for program in mate-screensaver mate-screensaver-command dbus-run-session gsettings unshare; do
+  command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
+done
+
+# The test runs again inside its own mount namespace, where the module directory is
+# a private copy.
+if [ "${QS_MATE_NAMESPACE:-}" != 1 ]; then
+  [ "$(id -u)" = 0 ] || { echo "SKIP: needs root for a private mount namespace"; exit 77; }
+  # lib.sh's temporary folder of this outer run is not used.
+  exec env QS_MATE_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$@"
+fi
+
+SAVER_SESSION=""
+saver_cleanup() {
+  if [ -n "$SAVER_SESSION" ]; then
+    kill -TERM -- "-$SAVER_SESSION" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      pgrep -s "$SAVER_SESSION" >/dev/null || break
+      sleep 0.02
+    done
+    kill -KILL -- "-$SAVER_SESSION" 2>/dev/null || true
+    wait "$SAVER_SESSION" 2>/dev/null || true
+  fi
+  e2e_cleanup
+}
+trap saver_cleanup EXIT
+
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# The install: the package's layout under /usr, staged in a folder, with the module
+# directory of this namespace holding the system's modules and the staged link.
+chmod 755 "$E2E_TMP"
+stage="$E2E_TMP/stage"
+DESTDIR="$stage" cmake --install "$BUILD" --prefix /usr >"$E2E_TMP/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+mkdir -p "$E2E_TMP/modules"
+cp -a "$MODULE_DIR/." "$E2E_TMP/modules/" 2>/dev/null || true
+mount --bind "$E2E_TMP/modules" "$MODULE_DIR" || fail "cannot mount over $MODULE_DIR in this namespace"
+ln -s "$stage/usr/bin/queuesaver" "$MODULE_DIR/queuesaver"
+desktop="$stage/usr/share/applications/screensavers/queuesaver.desktop"
+[ -f "$desktop" ] || fail "no desktop entry installed"
+grep -qx "Exec=$MODULE_DIR/queuesaver -root" "$desktop" || fail "the desktop entry's Exec: $(grep ^Exec "$desktop")"
+
+HOME_DIR="$E2E_TMP/home"
+mkdir -m 755 "$HOME_DIR"
+mkdir -m 700 "$HOME_DIR/run"
+start_xvfb 1280x1024
+as_user=(env -i PATH="$PATH" HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run"
+  XDG_DATA_DIRS="$stage/usr/share:/usr/share" XDG_CONFIG_HOME="$HOME_DIR/.config" GSETTINGS_BACKEND=keyfile)
+chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
+as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
+
+# The saver's settings: this one theme, no lock, no idle start.
+for setting in "mode 'single'" "themes ['screensavers-queuesaver']" "lock-enabled false" \
+  "idle-activation-enabled false"; do
+  # shellcheck disable=SC2086
+  "${as_user[@]}" gsettings set org.mate.screensaver $setting || fail "gsettings set $setting"
+done
+
+# The session: the bus, the saver, and the modules it starts, ended together.
+setsid "${as_user[@]}" dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$HOME/bus"; exec mate-screensaver --no-daemon --debug' \
+  >"$E2E_TMP/saver.log" 2>&1 &
+SAVER_SESSION=$!
+
+ready=0
+for _ in $(seq 1 100); do
+  if [ -s "$HOME_DIR/bus" ]; then
+    bus=$(cat "$HOME_DIR/bus")
+    if "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-command --query >"$E2E_TMP/query.log" 2>&1; then
+      ready=1
+      break
+    fi
+  fi
+  kill -0 "$SAVER_SESSION" 2>/dev/null || fail "mate-screensaver ended: $(tail -20 "$E2E_TMP/saver.log")"
+  sleep 0.1
+done
+[ "$ready" = 1 ] || fail "mate-screensaver did not answer within 10 s: $(tail -20 "$E2E_TMP/saver.log")"
+command=("${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-command)
+
+"${command[@]}" --activate >"$E2E_TMP/command.log" 2>&1 ||
+  fail "mate-screensaver-command --activate: $(cat "$E2E_TMP/command.log")"
+
+saver=""
+for _ in $(seq 1 100); do
+  saver=$(pgrep -s "$SAVER_SESSION" -x queuesaver | head -n1) && break
+  sleep 0.1
+done
+[ -n "$saver" ] || fail "mate-screensaver started no queuesaver within 10 s: $(tail -30 "$E2E_TMP/saver.log")"
+echo "module: $(tr '\0' ' ' <"/proc/$saver/cmdline")"
+[ "$(tr '\0' ' ' <"/proc/$saver/cmdline")" = "$MODULE_DIR/queuesaver -root " ] ||
+  fail "the module does not run the entry's Exec line"
+window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+[ -n "$window" ] || fail "mate-screensaver set no XSCREENSAVER_WINDOW"
+echo "saver's window: $window, $(window_size "$window")"
+
+passed=0
+sleep 1
+for attempt in $(seq 1 20); do
+  import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
+  if "$CHECK" "$E2E_TMP/shot.ppm" >"$E2E_TMP/check.txt"; then
+    passed=1
+    break
+  fi
+  sleep 0.5
+done
+cat "$E2E_TMP/check.txt"
+[ "$passed" = 1 ] || tail -30 "$E2E_TMP/saver.log"
+[ "$passed" = 1 ] || fail "no screenshot of the saver's window showed the scene's frame (last check above)"
+echo "ok frame found in mate-screensaver's window on screenshot $attempt"
+if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
+children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $1 }')
+[ "$children" = 0 ] || fail "the saver's window has child windows: $(xwininfo -children -id "$window")"
+running "$saver" || fail "the module ended by itself"
+
+"${command[@]}" --deactivate >"$E2E_TMP/command.log" 2>&1 ||
+  fail "mate-screensaver-command --deactivate: $(cat "$E2E_TMP/command.log")"
+start=$(now_ms)
+while running "$saver"; do
+  [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after --deactivate"
+  sleep 0.01
+done
+echo "ok queuesaver gone $(($(now_ms) - start)) ms after --deactivate"
+# Nothing of the module is left: no process, and no window of its own on the screen.
+! pgrep -s "$SAVER_SESSION" -x queuesaver >/dev/null || fail "a queuesaver still runs after --deactivate"
+for _ in $(seq 1 100); do
+  xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || break
+  sleep 0.05
+done
+! xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || fail "the saver's window is still shown"
+"${command[@]}" --query >"$E2E_TMP/query.log" 2>&1 || true
+grep -qi 'inactive' "$E2E_TMP/query.log" || fail "the saver is not inactive: $(cat "$E2E_TMP/query.log")"
+echo "ok $(head -1 "$E2E_TMP/query.log")"
