@@ -115,22 +115,26 @@ class Check {
 }  // namespace
 
 // The scene drawn at a scale below 1, where a thin line may fall between device
-// pixels: its warm ink must span at least 85 % of the shot's width and end
-// before its right edge, so it is the whole scene made smaller, not a cut-off corner. Ink at
-// partial coverage counts: which lines keep a fully covered pixel depends on
-// where between device pixels the scene's random origin falls, and in some
-// episodes none does; the text is there in every one.
+// pixels: its warm ink must span at least 85 % of the shot's width, and its fully
+// covered warm pixels end before the right edge, so it is the whole scene made
+// smaller, not a cut-off corner. Ink at partial coverage counts for the span:
+// which lines keep a fully covered pixel depends on where between device pixels
+// the scene's random origin falls, and in some episodes none does; the text is
+// there in every one. The scene's last column may be partly covered and fall on
+// the edge.
 int CheckScaled(const Image& image) {
-  int minX = image.Width(), maxX = -1, warm = 0;
+  int minX = image.Width(), maxX = -1, maxFull = -1, warm = 0;
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
       if (WarmInk(image.At(x, y))) {
         ++warm;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
+        if (Warm(image.At(x, y))) maxFull = std::max(maxFull, x);
       }
-  std::cout << "warm ink pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width() << "\n";
-  const bool ok = warm > 200 && (maxX - minX + 1) * 20 >= image.Width() * 17 && maxX < image.Width() - 1;
+  std::cout << "warm ink pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width()
+            << ", fully covered up to column " << maxFull << "\n";
+  const bool ok = warm > 200 && (maxX - minX + 1) * 20 >= image.Width() * 17 && maxFull < image.Width() - 1;
   std::cout << (ok ? "ok   " : "FAIL ") << "the scene spans most of the width and ends inside it\n";
   return ok ? 0 : 1;
 }
