@@ -37,12 +37,12 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb (screen size $1, 24 bits, no TCP) and exports DISPLAY. -noreset:
-# a test's cases leave the server with no client between them (a saver ended,
-# its window's helper killed), and a server that resets then can refuse the
-# next client, which comes at once ("cannot open the display", seen on 2 cores).
+# Starts Xvfb (screen size $1, 24 bits, no TCP, then the server arguments that
+# follow) and exports DISPLAY.
 start_xvfb() {
-  start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 "$1x24" -nolisten tcp -noreset
+  local size=$1
+  shift
+  start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 "${size}x24" -nolisten tcp "$@"
   E2E_XVFB=$X_SERVER_PID
   unset WAYLAND_DISPLAY
 }
