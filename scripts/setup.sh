@@ -42,6 +42,8 @@ test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver db
 # A real window manager, for the tests of the savers under one and of
 # queuesaver -window's window, which it frames, sizes and closes.
 test_packages+=(openbox)
+# ip, for the test that gives its X server a network of its own (unshare is util-linux's).
+test_packages+=(iproute2)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

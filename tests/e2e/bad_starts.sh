@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts that cannot work: one line on stderr, status 1, at once, and nothing
-# mapped on the display.
+# mapped on the display. Without a display that holds for the settings dialog
+# and the password message too (not Qt's abort).
 #   bad_starts.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
@@ -13,6 +14,12 @@ cases=(
   "-u DISPLAY -- /s"
   "DISPLAY= -- /s"
   "DISPLAY=:$n -- /s"
+  "-u DISPLAY -- /c"
+  "-u DISPLAY -- /a"
+  "-u DISPLAY -- "
+  "DISPLAY=:$n -- /c:4711"
+  "DISPLAY=:$n -- /a"
+  "-u DISPLAY XDG_RUNTIME_DIR=$E2E_TMP WAYLAND_DISPLAY=gone -- /c"
   "DISPLAY=:$n -- -window-id 0x400001"
   "-- -window-id abc"
   "-- -window-id"

@@ -44,6 +44,15 @@ bool Warm(Rgb c) {
   return c.r == 255 && c.g >= 200 && c.g <= 254 && c.b >= 100 && c.b <= 199;
 }
 
+// The warm colour at a quarter of full coverage or more, blended over the black
+// background: the edges of text, and lines that fall partly between device
+// pixels. Its channels keep the warm colour's proportions (within rounding).
+bool WarmInk(Rgb c) {
+  if (c.r < 64) return false;
+  const double g = static_cast<double>(c.g) / c.r, b = static_cast<double>(c.b) / c.r;
+  return g >= 200.0 / 255 - 0.03 && g <= 254.0 / 255 + 0.01 && b >= 100.0 / 255 - 0.03 && b <= 199.0 / 255 + 0.03;
+}
+
 class Image {
  public:
   bool Load(const char* path) {
@@ -116,19 +125,26 @@ class Check {
 }  // namespace
 
 // The scene drawn at a scale below 1, where a thin line may fall between device
-// pixels: its warm pixels must span most of the shot's width and end before its
-// right edge, so it is the whole scene made smaller, not a cut-off corner.
+// pixels: its warm ink must span at least 85 % of the shot's width, and its fully
+// covered warm pixels end before the right edge, so it is the whole scene made
+// smaller, not a cut-off corner. Ink at partial coverage counts for the span:
+// which lines keep a fully covered pixel depends on where between device pixels
+// the scene's random origin falls, and in some episodes none does; the text is
+// there in every one. The scene's last column may be partly covered and fall on
+// the edge.
 int CheckScaled(const Image& image) {
-  int minX = image.Width(), maxX = -1, warm = 0;
+  int minX = image.Width(), maxX = -1, maxFull = -1, warm = 0;
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
-      if (Warm(image.At(x, y))) {
+      if (WarmInk(image.At(x, y))) {
         ++warm;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
+        if (Warm(image.At(x, y))) maxFull = std::max(maxFull, x);
       }
-  std::cout << "warm pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width() << "\n";
-  const bool ok = warm > 200 && (maxX - minX + 1) * 10 >= image.Width() * 6 && maxX < image.Width() - 1;
+  std::cout << "warm ink pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width()
+            << ", fully covered up to column " << maxFull << "\n";
+  const bool ok = warm > 200 && (maxX - minX + 1) * 20 >= image.Width() * 17 && maxFull < image.Width() - 1;
   std::cout << (ok ? "ok   " : "FAIL ") << "the scene spans most of the width and ends inside it\n";
   return ok ? 0 : 1;
 }

@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
     message.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    // A round trip before hanging up: a server that sees the connection end may
-    // drop the requests it has not read yet, the close request among them.
+    // A round trip before the disconnect: the server has taken the request and
+    // sent the event on. A request still in the socket when the connection
+    // closes may be dropped with it.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return 0;

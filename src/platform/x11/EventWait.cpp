@@ -38,7 +38,7 @@ EventWait::~EventWait() {
 void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
   if (sink.Dispatch(EventSource::Queued)) return;
   for (;;) {
-    const std::int64_t left = deadlineNs - clock.NowNs();
+    const std::int64_t left = clock.RealNsUntil(deadlineNs);
     if (left <= 0) return;
     const short x = sink.Backlog() ? POLLIN | POLLOUT : POLLIN;
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), x, 0}, {signals_, POLLIN, 0}};

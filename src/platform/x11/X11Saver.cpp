@@ -13,11 +13,11 @@
 #include <new>
 #include <string>
 
+#include "platform/posix/SingleInstance.h"
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
 #include "platform/x11/Monitors.h"
 #include "platform/x11/PlainWindow.h"
-#include "platform/x11/SingleInstance.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/Xcb.h"
 #include "queue/Uniform.h"
@@ -339,7 +339,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
         }
       }
       // One module per window: a daemon runs one per monitor, each in its own.
-      if (windowInstance.Acquire(InstanceName(::getuid(), DisplayKey(name) + "-window-" + Hex(window))) ==
+      if (windowInstance.Acquire(InstanceName(::getuid(), ServerKey(name) + "-window-" + Hex(window))) ==
           SingleInstance::Claim::HeldElsewhere)
         return 0;
       saver.OpenForeign(window);

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "platform/posix/Launch.h"
+#include "platform/posix/SingleInstance.h"
 #include "platform/wayland/WaylandSaver.h"
-#include "platform/x11/Launch.h"
-#include "platform/x11/SingleInstance.h"
 #include "platform/x11/X11Saver.h"
 #include "startup/Dispatch.h"
 #include "startup/Usage.h"
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen) wayland = qs::ConnectWayland();
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
-    const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentDisplayName();
+    const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentServerKey();
     if (instance.Acquire(qs::InstanceName(::getuid(), display)) == qs::SingleInstance::Claim::HeldElsewhere) return 0;
   }
 
