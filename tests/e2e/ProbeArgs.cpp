@@ -47,6 +47,9 @@ bool ParseProbeArgs(int argc, const char* const* argv, const std::string& allowe
     } else if (name == "frame") {
       if (*value == '\0') return false;
       args.frame = value;
+    } else if (name == "repaint") {
+      if (*value == '\0') return false;
+      args.repaint = value;
     } else if (name == "speed") {
       if (!Number(value, 64, n) || n == 0) return false;
       args.speed = static_cast<int>(n);
@@ -54,7 +57,7 @@ bool ParseProbeArgs(int argc, const char* const* argv, const std::string& allowe
       return false;
     }
   }
-  return (args.holdAfter > 0) == !args.frame.empty();
+  return (args.holdAfter > 0) == !args.frame.empty() && (args.repaint.empty() || args.holdAfter > 0);
 }
 
 }  // namespace qs::e2e

@@ -7,6 +7,8 @@
 //   --speed K          the show's clock runs K times as fast as real time (1 to
 //                      64), so a run reaches its hold in a K-th of the time; what
 //                      the show draws does not depend on its pace
+//   --repaint FILE     at the hold, the scene drawn afresh from the show's state
+//                      is written to FILE too (only with a hold)
 // Each switch at most once; numbers are plain decimal digits.
 #pragma once
 
@@ -21,6 +23,7 @@ struct ProbeArgs {
   std::uint64_t episodes = 0;
   int holdAfter = 0;
   std::string frame;
+  std::string repaint;
   int speed = 1;
 };
 
