@@ -8,8 +8,8 @@
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             xmllint, lintian, groff and man, MATE's screen
-#                             saver, and sway, swayidle, grim and wtype for
-#                             the Wayland saver)
+#                             saver, openbox, and sway, swayidle, grim and
+#                             wtype for the Wayland saver)
 set -euo pipefail
 
 want_tests=0
@@ -39,8 +39,11 @@ test_packages+=(sway swayidle grim wtype)
 # entry's validator, and MATE's screen saver in a D-Bus session of its own (gsettings
 # sets its theme).
 test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver dbus-daemon libglib2.0-bin)
-# A real window manager, for the tests of the savers under one.
+# A real window manager, for the tests of the savers under one and of
+# queuesaver -window's window, which it frames, sizes and closes.
 test_packages+=(openbox)
+# ip, for the test that gives its X server a network of its own (unshare is util-linux's).
+test_packages+=(iproute2)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

@@ -1,13 +1,45 @@
-# The Linux saver end to end on a real X display: held at a chosen event of a
-# seeded run, its screen against its frame buffer and against the scene drawn
-# afresh from the show's state.
-add_executable(x11_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/x11_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp)
+# The built queuesaver end to end under Xvfb (and Xephyr for two monitors and a
+# resized screen), and the Linux saver held at a chosen event of a seeded run,
+# its screen against its frame buffer and against the scene drawn afresh from
+# the show's state.
+add_executable(x11_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/x11_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e/ProbeArgs.cpp)
 target_include_directories(x11_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
 target_link_libraries(x11_probe PRIVATE qs_x11 qs_freetype qs_reference qs_warnings)
 
-add_test(NAME e2e_clean_scene
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/clean_scene.sh $<TARGET_FILE:x11_probe>)
-set_tests_properties(e2e_clean_scene PROPERTIES TIMEOUT 240 LABELS e2e)
+# The clean scene after a minute of the show at a faster clock, and the show's
+# pace in the one run of the probes at real speed.
+foreach(mode clean pace)
+  add_test(NAME e2e_${mode}_scene
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/clean_scene.sh $<TARGET_FILE:x11_probe> ${mode})
+  set_tests_properties(e2e_${mode}_scene PROPERTIES TIMEOUT 240 LABELS e2e)
+endforeach()
+
+# Reads a screenshot and checks the saver's static frame on it.
+add_executable(frame_check ${CMAKE_CURRENT_LIST_DIR}/e2e/frame_check.cpp)
+target_link_libraries(frame_check PRIVATE qs_warnings)
+
+# A plain window for module mode, and the close request a window manager sends.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB_ONLY REQUIRED IMPORTED_TARGET xcb)
+add_executable(x_window ${CMAKE_CURRENT_LIST_DIR}/e2e/x_window.cpp)
+target_link_libraries(x_window PRIVATE PkgConfig::XCB_ONLY qs_warnings)
+
+foreach(script startup saver_stops single_instance server_names frame ends module monitors resize bad_starts
+    stalled_server window_manners module_screens window small_screen)
+  add_test(NAME e2e_${script}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/${script}.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>
+      $<TARGET_FILE:x_window>)
+  set_tests_properties(e2e_${script} PROPERTIES TIMEOUT 180 LABELS e2e)
+endforeach()
+
+# The frame on displays of other depths: 16 and 15-bit true colour, 10 bits a channel,
+# and 8-bit PseudoColor through allocated colours.
+foreach(depth 16 15 30 8)
+  add_test(NAME e2e_frame_depth${depth}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/frame.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>)
+  set_tests_properties(e2e_frame_depth${depth} PROPERTIES TIMEOUT 180 LABELS e2e ENVIRONMENT QS_E2E_DEPTH=${depth})
+endforeach()
 
 # /s under a window manager (openbox) as well as without one: it takes the focus
 # from a managed window, and a key, a click and moves end it.

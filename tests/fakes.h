@@ -61,13 +61,17 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   void ShowWindow(bool visible) override {
     if (surface) surface->SetVisible(visible);
   }
-  std::vector<Display> Displays() override { return {Display{0, 0, screen_.Width, screen_.Height, dpi, true}}; }
+  std::vector<Display> Displays() override { return {Display{0, 0, screen_.Width, screen_.Height, dpi, true, window}}; }
   // The recording surface's buffer takes the size the show asks for.
   void SizeBuffer(int deviceWidth, int deviceHeight, int scale) override {
     sizes.push_back({deviceWidth, deviceHeight, scale});
     if (surface) surface->Buffer().Attach(deviceWidth, deviceHeight, scale);
   }
-  void Present(const DeviceRect& area) override { presents.push_back({area, dispatches}); }
+  void Present(const DeviceRect& area) override {
+    const FrameBuffer* buffer = surface != nullptr ? &surface->Buffer() : nullptr;
+    presents.push_back(
+        {area, dispatches, buffer != nullptr ? buffer->DeviceLeft() : 0, buffer != nullptr ? buffer->DeviceTop() : 0});
+  }
   void EndProgram() override { log.push_back("EndProgram"); }
   std::uint64_t Seed() override { return 4711; }
   std::int64_t NowNs() override { return now; }
@@ -113,6 +117,7 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   struct Presented {
     DeviceRect area;
     int afterDispatches;  // how many batches of events had been dispatched before it
+    int left, top;        // where the buffer lay on the display then (with a surface)
   };
   struct Size {
     int width, height, dpi;
@@ -124,6 +129,7 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
 
   std::int64_t now = 1'000'000'000;
   int dpi = FrameBuffer::kBaseDpi;      // the display's scale
+  bool window = false;                  // a window the scene is fit in, not a display
   std::int64_t costPerWaitNs = 0;       // time that passes before each wait, as drawing would take
   std::vector<Input> inputs;            // in time order
   std::function<bool(int)> onDispatch;  // runs first in the n-th call; true ends the batch

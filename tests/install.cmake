@@ -18,6 +18,10 @@ if(NOT WIN32 AND TARGET queuesaver AND TARGET queuesim)
     add_test(NAME install.xscreensaver
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/xscreensaver.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:frame_check>)
     set_tests_properties(install.xscreensaver PROPERTIES TIMEOUT 120 LABELS "install;e2e")
+    # The same on a 16-bit display, where the daemon's window is 16-bit too.
+    add_test(NAME install.xscreensaver_depth16
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/xscreensaver.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:frame_check> 16)
+    set_tests_properties(install.xscreensaver_depth16 PROPERTIES TIMEOUT 120 LABELS "install;e2e")
     add_test(NAME install.mate
       COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install/mate.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:frame_check>)
     set_tests_properties(install.mate PROPERTIES TIMEOUT 120 LABELS "install;e2e" SKIP_RETURN_CODE 77)

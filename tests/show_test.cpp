@@ -477,27 +477,68 @@ TEST_F(TwoEpisodes, AStopSeenAtTheEndOfAnEpisodeTakesTheExitPath) {
   EXPECT_EQ(s.host.log.back(), "EndProgram");
 }
 
-// A display too small for the scene's box (731 x 320 logical pixels, the exit
-// lanes' clear included) draws it smaller: 640 x 300 device pixels at 84 dpi, the
-// largest whole scale with 731 * dpi / 96 <= 640, are 732 x 343 logical pixels,
-// where the draws 0.5 and 0.5 put the origin at (16, 12) (11.5 rounds to even).
-TEST(Origin, ADisplaySmallerThanTheSceneShowsItScaledDown) {
-  FakeHost host({640, 300});
-  RecordingSurface surface(640, 300);
-  host.surface = &surface;
-  ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
-  Form1 form(host, surface.Drawing(), uniform, host);
-  host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
-  form.Form_Load();
-  ASSERT_FALSE(host.sizes.empty());
-  EXPECT_EQ(host.sizes.back().dpi, 84);
-  EXPECT_EQ(form.OriginX(), 16.0f);
-  EXPECT_EQ(form.OriginY(), 12);
+// The origin's rule on areas the scene's place does not fit: a display is drawn
+// at its own scale, so one under 700 x 320 logical pixels gets a negative
+// origin, U6 (U7) times the shortfall, and the scene's left (top) part falls off
+// it. The draws 0.5 and 0.5 give half the shortfall: 640 x 300 logical pixels
+// give (-30, -10), 683 x 384 give (-8.5, 32), 683 x 400 give (-8.5, 40).
+// A window (a daemon's, or the saver's own) has the scene fit whole instead, its
+// whole box (731 x 320) wherever it is placed: 640 x 300 device pixels at 84 dpi,
+// the largest whole scale with 731 * dpi / 96 <= 640, are 732 x 343 logical
+// pixels, which leave the origin 1 x 23 pixels of room: (0.5, 12) for the draws
+// 0.5 (11.5 rounds to even), (0.999, 23) for 0.999; 480 x 300 at 63 dpi are
+// 732 x 458.
+TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
+  struct Case {
+    int width, height, dpi;
+    bool window;
+    float place;  // the draws U6 and U7
+    int sceneDpi;
+    float originX;
+    int originY;
+  };
+  const std::vector<Case> cases = {
+      {640, 300, 96, false, 0.5f, 96, -30.0f, -10},  {1280, 600, 192, false, 0.5f, 192, -30.0f, -10},
+      {1366, 768, 192, false, 0.5f, 192, -8.5f, 32}, {1024, 600, 144, false, 0.5f, 144, -8.5f, 40},
+      {640, 300, 96, true, 0.5f, 84, 0.5f, 12},      {640, 300, 96, true, 0.999f, 84, 0.999f, 23},
+      {480, 300, 96, true, 0.999f, 63, 0.999f, 138}, {1920, 1080, 96, true, 0.5f, 96, 594.5f, 380},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi
+                                      << (c.window ? ", a window" : ", a display") << ", draws " << c.place);
+    FakeHost host({c.width, c.height});
+    host.dpi = c.dpi;
+    host.window = c.window;
+    RecordingSurface surface(c.width, c.height);
+    host.surface = &surface;
+    ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, c.place, c.place, 0.5f, 0.5f, 0.5f});
+    Form1 form(host, surface.Drawing(), uniform, host);
+    host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
+    form.Form_Load();
+    ASSERT_FALSE(host.sizes.empty());
+    EXPECT_EQ(host.sizes.back().dpi, c.sceneDpi);
+    EXPECT_FLOAT_EQ(form.OriginX(), c.originX);
+    EXPECT_EQ(form.OriginY(), c.originY);
+    if (c.window) {
+      // The scene's whole box starts on the window: its logical pixels, ceil(device * 96 / dpi).
+      const int logicalWidth = (c.width * 96 + c.sceneDpi - 1) / c.sceneDpi;
+      EXPECT_LE(form.OriginX() + static_cast<float>(scene::kBoxWidth), static_cast<float>(logicalWidth));
+    }
+    // Nothing is put on the screen beyond the display's edges.
+    ASSERT_FALSE(host.presents.empty());
+    for (const FakeHost::Presented& p : host.presents) {
+      EXPECT_GE(p.area.Left + p.left, 0);
+      EXPECT_GE(p.area.Top + p.top, 0);
+      EXPECT_LE(p.area.Right + p.left, c.width);
+      EXPECT_LE(p.area.Bottom + p.top, c.height);
+    }
+  }
 }
 
-// The scale rule: the display's own scale where the scene's box fits, else the
-// largest whole dpi at which 731 x 320 logical pixels fit the device pixels.
-TEST(SceneScale, IsTheDisplaysUnlessTheSceneWouldNotFit) {
+// The scale rule in a window: the desktop's scale where the scene's box fits,
+// else the largest whole dpi at which 731 x 320 logical pixels fit the device
+// pixels.
+TEST(SceneScale, InAWindowIsTheDesktopsUnlessTheSceneWouldNotFit) {
   struct Case {
     int width, height, dpi, scene;
   };

@@ -58,7 +58,8 @@ target_link_libraries(sessionpost PRIVATE wtsapi32)
 # The saver built for the tests and the benchmark: it reports each episode and
 # takes a seed (the product does neither).
 # It can also be held at a chosen event and check its frame (see e2e/SceneHold.h).
-add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp)
+add_executable(saverprobe ${CMAKE_CURRENT_LIST_DIR}/win32/saverprobe.cpp ${CMAKE_CURRENT_LIST_DIR}/e2e/SceneHold.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e/ProbeArgs.cpp)
 target_include_directories(saverprobe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
 target_link_libraries(saverprobe PRIVATE qs_win32 qs_win32_resources qs_reference)
 foreach(helper wininfo ssactive scenecheck monitors sessionpost saverprobe)
@@ -79,9 +80,9 @@ foreach(name ${QS_SCR_TESTS})
     TIMEOUT 180)
 endforeach()
 
-# A minute of the show at 1920 x 1080, held at a chosen event and checked for a
-# clean scene: each run on a display and a Wine prefix of its own, so it needs
-# neither the shared display nor its lock.
+# A minute of the show at 1920 x 1080, its clock at 16 times real speed, held at
+# a chosen event and checked for a clean scene: each run on a display and a Wine
+# prefix of its own, so it needs neither the shared display nor its lock.
 foreach(dpi 96 144)
   add_test(NAME win32_scr_clean_scene_${dpi}
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/clean-scene-test.sh ${CMAKE_BINARY_DIR} ${dpi})

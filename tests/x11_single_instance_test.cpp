@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/SingleInstance.h"
+#include "platform/posix/SingleInstance.h"
 #include "platform/x11/X11Saver.h"
 
 namespace qs {
@@ -127,14 +127,16 @@ TEST(SingleInstance, AHandedOverClaimOutlivesExecAndOnlyThen) {
       ::close(ready[0]);
       static SingleInstance held;
       if (held.Acquire(name) != Claim::Held || (handOver && !held.HandOver(40))) ::_exit(3);
-      // The pipe's write end goes with the exec, which tells the parent it is done.
-      ::fcntl(ready[1], F_SETFD, FD_CLOEXEC);
-      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      // The program after the exec says it runs: by then the exec has closed
+      // every close-on-exec descriptor (the end of the pipe closing would tell
+      // the parent too early: those descriptors close one by one).
+      if (::dup2(ready[1], 50) < 0) ::_exit(3);
+      ::execl("/bin/sh", "sh", "-c", "echo >/dev/fd/50 && exec sleep 30", static_cast<char*>(nullptr));
       ::_exit(3);
     }
     ::close(ready[1]);
     char c = 0;
-    EXPECT_EQ(::read(ready[0], &c, 1), 0);  // end of file: the child has exec'd
+    EXPECT_EQ(::read(ready[0], &c, 1), 1);  // the child has exec'd and runs the new program
     ::close(ready[0]);
     SingleInstance mine;
     EXPECT_EQ(mine.Acquire(name), handOver ? Claim::HeldElsewhere : Claim::Held);
@@ -241,6 +243,13 @@ TEST(SaverTarget, ModuleSwitchesNameTheWindow) {
       {{"-window-id", "12x"}, false, Kind::FullScreen, 0},
       {{"-window-id", "0x100000000"}, false, Kind::FullScreen, 0},  // beyond 32 bits
       {{"-window-id", " 12"}, false, Kind::FullScreen, 0},
+      // The saver's own plain window; the last switch counts.
+      {{"-window"}, true, Kind::Plain, 0},
+      {{"--window"}, true, Kind::Plain, 0},
+      {{"-root", "-window"}, true, Kind::Plain, 0},
+      {{"-window", "-window-id", "7"}, true, Kind::Window, 7},
+      {{"-windows"}, true, Kind::FullScreen, 0},
+      {{"-window="}, true, Kind::FullScreen, 0},
   };
   for (const Case& c : cases) {
     std::string joined;

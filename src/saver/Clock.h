@@ -10,6 +10,10 @@ class Clock {
   virtual ~Clock() = default;
   // Monotonic time in nanoseconds.
   virtual std::int64_t NowNs() = 0;
+  // The real time, in nanoseconds, until this clock shows deadlineNs: what a
+  // host's wait sleeps. The same span on a clock that runs at real speed; a
+  // test build's faster clock divides it.
+  virtual std::int64_t RealNsUntil(std::int64_t deadlineNs) { return deadlineNs - NowNs(); }
   // A seed for the uniform generator, different at every start.
   virtual std::uint64_t Seed() = 0;
 };

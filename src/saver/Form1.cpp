@@ -38,19 +38,19 @@ void Form1::StartSequence() {
   TakeArea();
   // Refresh: the whole window at once.
   surface_.Buffer().TakeDirty();
-  host_.Present(surface_.Buffer().Whole());
+  PresentOnDisplay(surface_.Buffer().Whole());
   schedule_ = Now();
 }
 
-void Form1::PresentChanges() {
-  FrameBuffer& buffer = surface_.Buffer();
-  DeviceRect changed = buffer.TakeDirty();
+void Form1::PresentChanges() { PresentOnDisplay(surface_.Buffer().TakeDirty()); }
+
+void Form1::PresentOnDisplay(DeviceRect area) {
+  const FrameBuffer& buffer = surface_.Buffer();
   // Only the scene's display shows the scene: what lies beyond its edges is cut off.
   if (area_.display.Width > 0)
-    changed =
-        changed.Within(DeviceRect{-buffer.DeviceLeft(), -buffer.DeviceTop(), area_.display.Width - buffer.DeviceLeft(),
+    area = area.Within(DeviceRect{-buffer.DeviceLeft(), -buffer.DeviceTop(), area_.display.Width - buffer.DeviceLeft(),
                                   area_.display.Height - buffer.DeviceTop()});
-  if (!changed.Empty()) host_.Present(changed);
+  if (!area.Empty()) host_.Present(area);
 }
 
 void Form1::ExitPath() {
@@ -113,7 +113,7 @@ void Form1::TakeArea() {
   Area area;
   area.display = primary >= 0 ? displays[static_cast<std::size_t>(primary)]
                               : Display{0, 0, scene::kBoxWidth, scene::kBoxHeight, FrameBuffer::kBaseDpi, true};
-  area.dpi = scene::SceneDpi(area.display.Width, area.display.Height, area.display.Dpi);
+  area.dpi = scene::AreaDpi(area.display);
   // Every logical pixel that starts on the display: ceil(device * 96 / dpi).
   const auto logicalOf = [&area](int devicePixels) {
     const long long d = std::max(devicePixels, 1);
@@ -136,7 +136,7 @@ void Form1::TakeArea() {
 }
 
 void Form1::ChooseOrigin() {
-  OriginX_ = uniform_.Draw() * static_cast<float>(area_.width - scene::kLayoutWidth);
+  OriginX_ = uniform_.Draw() * static_cast<float>(area_.width - scene::PlaceWidth(area_.display));
   OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * (area_.height - scene::kLayoutHeight));
 }
 
@@ -144,7 +144,8 @@ bool Form1::AreaHoldsOrigin() const {
   const auto within = [](double origin, int room) {
     return room >= 0 ? origin >= 0 && origin <= room : origin >= room && origin <= 0;
   };
-  return within(OriginX_, area_.width - scene::kLayoutWidth) && within(OriginY_, area_.height - scene::kLayoutHeight);
+  return within(OriginX_, area_.width - scene::PlaceWidth(area_.display)) &&
+         within(OriginY_, area_.height - scene::kLayoutHeight);
 }
 
 void Form1::PlaceBuffer() { surface_.Buffer().SetOrigin(Surface::ToPixel(OriginX_), OriginY_); }

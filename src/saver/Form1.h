@@ -156,6 +156,9 @@ class Form1 {
   // Puts what the show drew since the last present on the screen, as much of it
   // as lies on the scene's display.
   void PresentChanges();
+  // Puts this rectangle of the buffer on the screen, as much of it as lies on the
+  // scene's display.
+  void PresentOnDisplay(DeviceRect area);
   void ExitPath();
   void Form_Unload();
 

@@ -29,4 +29,8 @@ int SceneDpi(int deviceWidth, int deviceHeight, int dpi) {
   return static_cast<int>(std::max(1LL, std::min(byWidth, byHeight)));
 }
 
+int AreaDpi(const Display& area) {
+  return area.Window ? SceneDpi(area.Width, area.Height, area.Dpi) : std::max(area.Dpi, 1);
+}
+
 }  // namespace qs::scene

@@ -6,9 +6,9 @@
 // repaint and both glyph sources read their coordinates, boxes, lanes and the
 // letter cell from here.
 //
-// The policy: which display the scene runs on (the primary), at what scale (the
-// display's, lowered when the scene would not fit), and the box the frame buffer
-// covers (the scene's, at that scale).
+// The policy: which display the scene runs on (the primary), at what scale (a
+// display's own; in a window, lowered when the scene would not fit), and the box
+// the frame buffer covers (the scene's, at that scale).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,13 @@
 
 namespace qs {
 
-// One display, or a foreign window: its place and size in device pixels, and the
-// scale the desktop gives it (dpi / 96 device pixels per logical pixel).
+// One display, or a window: its place and size in device pixels, and the scale
+// the desktop gives it (dpi / 96 device pixels per logical pixel).
+//
+// A display (the full-screen saver's monitors) is drawn at its own scale, and one
+// smaller than the scene's place cuts the scene off at its edges. A window whose
+// size is not the saver's to choose (a screen-saver daemon's, or the saver's own
+// plain window, which the user sizes) has the scene fit whole, smaller if need be.
 struct Display {
   int X = 0;
   int Y = 0;
@@ -25,6 +30,7 @@ struct Display {
   int Height = 0;
   int Dpi = 96;
   bool Primary = false;
+  bool Window = false;  // a window, not a display: the scene is fit in it whole
   friend bool operator==(const Display&, const Display&) = default;
 };
 
@@ -161,11 +167,20 @@ inline constexpr int kBoxHeight = kLayoutHeight;
 // when there is no display (-1).
 int PrimaryIndex(const std::vector<Display>& displays);
 
-// The scale the scene is drawn at on an area of device pixels whose desktop scale
-// is dpi: that scale when the scene's box fits the area whole, else the largest
-// whole dpi at which it does (at least 1), so a small window shows the whole
-// scene, smaller.
+// The scale the scene is drawn at in a window of device pixels whose desktop
+// scale is dpi: that scale when the scene's box fits the window whole, else the
+// largest whole dpi at which it does (at least 1), so a small window shows the
+// whole scene, smaller.
 int SceneDpi(int deviceWidth, int deviceHeight, int dpi);
+
+// The scale the scene is drawn at on an area: a display's own (at least 1), a
+// window's by SceneDpi.
+int AreaDpi(const Display& area);
+
+// The width the origin is chosen in on an area: the layout's on a display, the
+// scene's whole box in a window, so that the scene fit in a window stays whole
+// wherever it is placed (the exit lanes included).
+constexpr int PlaceWidth(const Display& area) { return area.Window ? kBoxWidth : kLayoutWidth; }
 
 }  // namespace scene
 }  // namespace qs

@@ -19,6 +19,7 @@ InfoRequest InfoRequestOf(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "Usage: queuesaver [/s | /c | /p HWND | /a]\n"
          "       queuesaver -root | -window-id ID\n"
+         "       queuesaver -window\n"
          "       queuesaver --help | --version\n"
          "\n"
          "Queue Saver animates a live simulation of a two-server queue with room for 17\n"
@@ -36,6 +37,9 @@ std::string UsageText() {
          "  -root           draw in the window named by XSCREENSAVER_WINDOW, else in the\n"
          "                  root window, until SIGTERM\n"
          "  -window-id ID   draw in the window ID (decimal or 0x hexadecimal)\n"
+         "\n"
+         "  -window         the show in an ordinary, resizable window; keys, clicks and\n"
+         "                  mouse moves do not end it, q, Escape or its close button do\n"
          "\n"
          "  -h, --help      print this text\n"
          "  --version       print the version\n"

@@ -1,7 +1,6 @@
 #include "SceneHold.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace qs::e2e {
@@ -45,15 +44,6 @@ void SceneHold::Hold() {
   std::printf("held\n");
   std::fflush(stdout);
   hold_();
-}
-
-bool ParseEvent(const char* text, int& event) {
-  if (text == nullptr || *text < '1' || *text > '9') return false;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || value > 1'000'000) return false;
-  event = static_cast<int>(value);
-  return true;
 }
 
 }  // namespace qs::e2e

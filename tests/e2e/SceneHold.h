@@ -54,7 +54,4 @@ class SceneHold final : public SurfaceObserver {
   bool held_ = false;
 };
 
-// Reads a positive event number; false for anything else.
-bool ParseEvent(const char* text, int& event);
-
 }  // namespace qs::e2e

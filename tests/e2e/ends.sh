@@ -6,7 +6,11 @@
 source "$(dirname "$0")/lib.sh"
 QS=$1
 XW=$3
-start_xvfb 1280x720
+# -noreset: the cases leave the server with no client for a moment (a saver
+# ended, its window's helper killed), and a server that resets then once
+# refused the next client, which comes at once ("cannot open the display", on
+# 2 cores).
+start_xvfb 1280x720 -noreset
 
 # mode request: "close" is WM_DELETE_WINDOW to the saver's window, "destroy" the
 # end of the window the module draws into.
@@ -25,10 +29,9 @@ for c in "${cases[@]}"; do
       id=$(wait_window '^Form1$')
       ;;
     *)
-      "$XW" map 640x360 >"$E2E_TMP/id" &
-      helper=$!
-      for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-      id=$(cat "$E2E_TMP/id")
+      plain_window "$XW" 640x360
+      helper=$HELPER
+      id=$WIN
       if [ "$mode" = -window-id ]; then
         "$QS" -window-id "$id" &
       else

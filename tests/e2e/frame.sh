@@ -2,11 +2,17 @@
 # The show on screen: after a few seconds of /s at 1920x1080 a screenshot shows the
 # static frame at its geometry in one warm colour, letters, and cyan graph pixels.
 #   frame.sh path/to/queuesaver path/to/frame_check
-# With QS_E2E_SCREENSHOT=file.png the screenshot that passed is kept there.
+# With QS_E2E_SCREENSHOT=file.png the screenshot that passed is kept there. With
+# QS_E2E_DEPTH the display has that depth (24 unless given: 16 and 15 are true
+# colour of 5 and 6 bits a channel, 30 of 10 bits, 8 an indexed PseudoColor).
 source "$(dirname "$0")/lib.sh"
 QS=$1
 CHECK=$2
-start_xvfb 1920x1080
+depth=${QS_E2E_DEPTH:-24}
+start_xvfb 1920x1080 "$depth"
+coarse=()
+[ "$depth" -ge 24 ] || coarse=(--coarse)
+echo "display depth $depth: $(xdpyinfo | awk '/depth of root window/ {print $5, $6}')"
 
 # A screenshot can fall in a walk-off, which erases a cell edge for a moment, or in
 # an episode whose first event is still seconds away; take another then. An episode
@@ -20,7 +26,7 @@ for run in 1 2; do
   sleep 2
   for attempt in $(seq 1 30); do
     import -window root -depth 8 "$E2E_TMP/shot.ppm"
-    if "$CHECK" "$E2E_TMP/shot.ppm" --cyan >"$E2E_TMP/check.txt"; then
+    if "$CHECK" "$E2E_TMP/shot.ppm" --cyan "${coarse[@]}" >"$E2E_TMP/check.txt"; then
       passed=1
       break
     fi

@@ -2,7 +2,7 @@
 // and checks its
 // static frame.
 //
-//   frame_check shot.ppm [--cyan | --scaled]
+//   frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]
 //
 // The scene's origin is random, so it is found by its time axis: the one row run
 // of exactly 671 pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254,
@@ -12,10 +12,15 @@
 // 292..298), the cell edges x 582 (y 0..30 and 60..90), all in the axis's colour;
 // text in the parameter line and the slot numbers; and with --cyan, graph pixels
 // in (0, 255, 255). With --scaled the scene is drawn smaller than 1:1 (a small
-// window) and only its extent is checked. Prints what it found; exits 0 when
+// window) and only its extent is checked; with --cut DPI it is drawn at that
+// scale on a screen too small for it, and its frame's lines are checked. With
+// --coarse the screen keeps fewer bits a channel than 8 (a 16-bit or 8-bit
+// display): the warm range is widened by one step of 5 bits, since the screen
+// shows the fore colour rounded to its bits; every other check is unchanged. Prints what it found; exits 0 when
 // everything holds.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -32,7 +37,21 @@ struct Rgb {
 constexpr Rgb kCyan{0, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 
-bool Warm(Rgb c) { return c.r == 255 && c.g >= 200 && c.g <= 254 && c.b >= 100 && c.b <= 199; }
+bool coarse = false;
+
+bool Warm(Rgb c) {
+  if (coarse) return c.r >= 247 && c.g >= 192 && c.b >= 92 && c.b <= 207;
+  return c.r == 255 && c.g >= 200 && c.g <= 254 && c.b >= 100 && c.b <= 199;
+}
+
+// The warm colour at a quarter of full coverage or more, blended over the black
+// background: the edges of text, and lines that fall partly between device
+// pixels. Its channels keep the warm colour's proportions (within rounding).
+bool WarmInk(Rgb c) {
+  if (c.r < 64) return false;
+  const double g = static_cast<double>(c.g) / c.r, b = static_cast<double>(c.b) / c.r;
+  return g >= 200.0 / 255 - 0.03 && g <= 254.0 / 255 + 0.01 && b >= 100.0 / 255 - 0.03 && b <= 199.0 / 255 + 0.03;
+}
 
 class Image {
  public:
@@ -106,35 +125,86 @@ class Check {
 }  // namespace
 
 // The scene drawn at a scale below 1, where a thin line may fall between device
-// pixels: its warm pixels must span most of the shot's width and end before its
-// right edge, so it is the whole scene made smaller, not a cut-off corner.
+// pixels: its warm ink must span at least 85 % of the shot's width, and its fully
+// covered warm pixels end before the right edge, so it is the whole scene made
+// smaller, not a cut-off corner. Ink at partial coverage counts for the span:
+// which lines keep a fully covered pixel depends on where between device pixels
+// the scene's random origin falls, and in some episodes none does; the text is
+// there in every one. The scene's last column may be partly covered and fall on
+// the edge.
 int CheckScaled(const Image& image) {
-  int minX = image.Width(), maxX = -1, warm = 0;
+  int minX = image.Width(), maxX = -1, maxFull = -1, warm = 0;
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
-      if (Warm(image.At(x, y))) {
+      if (WarmInk(image.At(x, y))) {
         ++warm;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
+        if (Warm(image.At(x, y))) maxFull = std::max(maxFull, x);
       }
-  std::cout << "warm pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width() << "\n";
-  const bool ok = warm > 200 && (maxX - minX + 1) * 10 >= image.Width() * 6 && maxX < image.Width() - 1;
+  std::cout << "warm ink pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width()
+            << ", fully covered up to column " << maxFull << "\n";
+  const bool ok = warm > 200 && (maxX - minX + 1) * 20 >= image.Width() * 17 && maxFull < image.Width() - 1;
   std::cout << (ok ? "ok   " : "FAIL ") << "the scene spans most of the width and ends inside it\n";
+  return ok ? 0 : 1;
+}
+
+// The scene on a screen smaller than its place, drawn at the screen's own scale
+// (dpi / 96 device pixels per logical pixel) and cut off at its edges: the three
+// long lines of the graph's frame (levels 0, 10 and 17, scene y 291, 191 and 121)
+// are found as the rows with at least 560 logical pixels of warm colour (at least
+// 610 of the time axis's 671 are on a 640-pixel screen; the graph's cyan may
+// cross the other two lines), and they lie 70 and 100 logical pixels apart, so
+// the scene is not made smaller to fit; the time axis, 700 logical pixels from a
+// negative origin at most 60 from the screen's left, runs to its right edge. The
+// dpi is a whole multiple of 96; the screen is 640 logical pixels wide.
+int CheckCut(const Image& image, int dpi) {
+  const int scale = dpi / 96;
+  const int minimum = 560 * scale;
+  std::vector<int> rows;
+  for (int y = 0; y < image.Height(); ++y) {
+    int warm = 0;
+    for (int x = 0; x < image.Width(); ++x) warm += Warm(image.At(x, y));
+    if (warm >= minimum) rows.push_back(y);
+  }
+  std::cout << "rows with " << minimum << " warm pixels or more:";
+  for (const int y : rows) std::cout << " " << y;
+  std::cout << "\n";
+  // A line at a scale above 1 is several rows thick: its rows count as one.
+  std::vector<int> lines;
+  for (const int y : rows) {
+    if (lines.empty() || y > lines.back() + 1)
+      lines.push_back(y);
+    else
+      lines.back() = y;
+  }
+  const bool ok = lines.size() == 3 && lines[2] - lines[1] == 100 * scale && lines[1] - lines[0] == 70 * scale &&
+                  Warm(image.At(image.Width() - 1, lines[2]));
+  std::cout << (ok ? "ok   " : "FAIL ")
+            << "the frame's three lines at the screen's scale, 70 and 100 logical pixels apart, the time axis to the "
+               "right edge\n";
   return ok ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled]\n";
+    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]\n";
     return 2;
   }
-  const bool wantCyan = argc > 2 && std::strcmp(argv[2], "--cyan") == 0;
+  bool wantCyan = false, scaled = false;
+  for (int i = 2; i < argc; ++i) {
+    wantCyan = wantCyan || std::strcmp(argv[i], "--cyan") == 0;
+    scaled = scaled || std::strcmp(argv[i], "--scaled") == 0;
+    coarse = coarse || std::strcmp(argv[i], "--coarse") == 0;
+  }
   Image image;
   if (!image.Load(argv[1])) {
     std::cerr << "frame_check: cannot read " << argv[1] << " as a binary PPM\n";
     return 2;
   }
-  if (argc > 2 && std::strcmp(argv[2], "--scaled") == 0) return CheckScaled(image);
+  if (scaled) return CheckScaled(image);
+  for (int i = 2; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--cut") == 0) return CheckCut(image, std::max(std::atoi(argv[i + 1]), 96));
 
   // The time axis: a run of exactly 671 pixels of one warm colour, the lowest of
   // the three such lines (the other two may be crossed by the graph).
@@ -160,7 +230,7 @@ int main(int argc, char** argv) {
   Check check(image, ox, oy);
   const Rgb c = check.Colour();
   std::cout << "origin " << ox << " " << oy << " colour " << c.r << "," << c.g << "," << c.b << "\n";
-  check.Expect(Warm(c), "fore colour is warm with R = 255");
+  check.Expect(Warm(c), coarse ? "fore colour is warm, R near 255" : "fore colour is warm with R = 255");
 
   // The lines at 10 and 17 customers: the axis colour, crossed only by the graph.
   for (const int y : {191, 121}) {

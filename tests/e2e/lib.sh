@@ -30,36 +30,36 @@ e2e_cleanup() {
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/../xserver.sh"
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-# Starts Xvfb on a display number it picks itself (-displayfd: no clash with any
-# other server or test running at the same time) and exports DISPLAY.
+# Starts Xvfb (screen size $1, 24 bits deep unless a depth follows as $2, no TCP,
+# then the server arguments that follow, such as more screens) on a display number
+# it picks itself and exports DISPLAY.
 start_xvfb() {
-  local size=$1 fifo="$E2E_TMP/displayfd" n=""
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" 2>"$E2E_TMP/xvfb.log" &
-  E2E_XVFB=$!
-  read -r -t 20 n <"$fifo" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-  export DISPLAY=":$n"
+  local size=$1 depth=24
+  shift
+  if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+    depth=$1
+    shift
+  fi
+  start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 "${size}x${depth}" -nolisten tcp "$@"
+  E2E_XVFB=$X_SERVER_PID
   unset WAYLAND_DISPLAY
 }
 
 # Starts Xephyr inside the Xvfb of start_xvfb, with its own arguments (screens,
-# +xinerama, -resizeable), on a display number it picks itself, and exports its
-# DISPLAY; XVFB_DISPLAY keeps the outer one.
+# +xinerama, -resizeable), and exports its DISPLAY; XVFB_DISPLAY keeps the outer
+# one.
 start_xephyr() {
-  local fifo n=""
-  fifo=$(mktemp -u "$E2E_TMP/displayfd-nested.XXXX")
-  mkfifo "$fifo"
-  Xephyr -displayfd 3 -nolisten tcp "$@" 3>"$fifo" 2>"$E2E_TMP/xephyr.log" &
-  E2E_NESTED=$!
-  read -r -t 20 n <"$fifo" || fail "Xephyr did not start: $(cat "$E2E_TMP/xephyr.log")"
-  export XVFB_DISPLAY=$DISPLAY
-  export DISPLAY=":$n"
+  local outer=$DISPLAY
+  start_x_server "$E2E_TMP/xephyr" Xephyr -nolisten tcp "$@"
+  E2E_NESTED=$X_SERVER_PID
+  export XVFB_DISPLAY=$outer
 }
 
 # Milliseconds on a monotonic-enough clock.
@@ -72,6 +72,20 @@ wait_window() {
   id=$(timeout "$seconds" xdotool search --sync --onlyvisible --name "$name" 2>/dev/null | head -n1) || true
   [ -n "$id" ] || fail "no window named '$name' within ${seconds}s"
   echo "$id"
+}
+
+# Maps a plain window of size $2 with x_window $1, and sets WIN to its id and
+# HELPER to the process keeping it. Each window's id comes through a file of its
+# own: a file used before would hold the last window's id until the new helper's
+# output truncates it.
+plain_window() {
+  local out
+  out=$(mktemp "$E2E_TMP/window.XXXXXX")
+  "$1" map "$2" >"$out" &
+  HELPER=$!
+  for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.05; done
+  WIN=$(cat "$out")
+  [ -n "$WIN" ] || fail "no plain window"
 }
 
 # Width x height of a window, as xwininfo reports it.

@@ -10,15 +10,6 @@ CHECK=$2
 XW=$3
 start_xvfb 1280x720
 
-# Maps a plain window and sets WIN to its id and HELPER to the process keeping it.
-plain_window() {
-  "$XW" map "$1" >"$E2E_TMP/id" &
-  HELPER=$!
-  for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-  WIN=$(cat "$E2E_TMP/id")
-  [ -n "$WIN" ] || fail "no plain window"
-}
-
 # Waits up to 60 s for the frame to show in window $1 (frame_check's extra
 # arguments follow) and fails without it.
 expect_frame() {
@@ -37,7 +28,7 @@ children() { xwininfo -root -children | grep -c '^ *0x' || true; }
 
 # A window larger than the scene: the frame at its own scale, nothing created,
 # input ignored, the focus and the pointer left alone.
-plain_window 1000x600
+plain_window "$XW" 1000x600
 big=$WIN
 big_helper=$HELPER
 before=$(children)
@@ -58,7 +49,7 @@ expect_exit0 $! 1 "a second module on the same window did not end at once"
 [ ! -s "$E2E_TMP/out" ] || fail "the second module was not silent: $(cat "$E2E_TMP/out")"
 
 # A small window, as a daemon's preview: the whole scene, scaled to fit.
-plain_window 300x200
+plain_window "$XW" 300x200
 small=$WIN
 "$QS" --window-id="$small" &
 second=$!

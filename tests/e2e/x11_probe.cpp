@@ -6,13 +6,12 @@
 // glyphs, reports as SceneHold.h says, and holds the window as it stands until a
 // key, a click or an end signal (SIGTERM, SIGINT, SIGHUP) ends the show.
 //
-//   x11_probe --seed N --hold-after EVENT --frame FILE
+//   x11_probe --seed N --hold-after EVENT --frame FILE [--speed K]
+// (see ProbeArgs.h; with --speed the show's clock runs K times real time).
 // Exit status as the program's; 2 on bad arguments.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
+#include "ProbeArgs.h"
 #include "SceneHold.h"
 #include "platform/freetype/FreeTypeGlyphs.h"
 #include "platform/x11/X11Saver.h"
@@ -20,12 +19,17 @@
 
 namespace {
 
-// The steady clock with a given seed, which a hold turns back far enough that
-// the show's next wait does not end of itself: it then waits only for input.
+// The steady clock with a given seed, run `speed` times as fast from its
+// start, which a hold turns back far enough that the show's next wait does not
+// end of itself: it then waits only for input.
 class HoldingClock final : public qs::Clock {
  public:
-  explicit HoldingClock(std::uint64_t seed) : seed_(seed) {}
-  std::int64_t NowNs() override { return steady_.NowNs() - back_; }
+  HoldingClock(std::uint64_t seed, int speed) : seed_(seed), speed_(speed), start_(steady_.NowNs()) {}
+  std::int64_t NowNs() override { return start_ + (steady_.NowNs() - start_) * speed_ - back_; }
+  std::int64_t RealNsUntil(std::int64_t deadlineNs) override {
+    const std::int64_t left = deadlineNs - NowNs();
+    return left > 0 ? (left + speed_ - 1) / speed_ : left;
+  }
   std::uint64_t Seed() override { return seed_; }
   void Hold() { back_ = kYearNs; }
 
@@ -33,41 +37,27 @@ class HoldingClock final : public qs::Clock {
   static constexpr std::int64_t kYearNs = 365LL * 24 * 3600 * 1'000'000'000;
   qs::SteadyClock steady_;
   std::uint64_t seed_;
+  std::int64_t speed_;
+  std::int64_t start_;
   std::int64_t back_ = 0;
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: x11_probe --seed N --hold-after EVENT --frame FILE\n");
+  std::fprintf(stderr, "usage: x11_probe --seed N --hold-after EVENT --frame FILE [--speed K]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long long seed = 0;
-  bool seeded = false;
-  int event = 0;
-  std::string frame;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seed") == 0) {
-      char* end = nullptr;
-      seed = std::strtoull(argv[i + 1], &end, 10);
-      seeded = *argv[i + 1] >= '0' && *argv[i + 1] <= '9' && *end == '\0';
-      if (!seeded) return Usage();
-    } else if (std::strcmp(argv[i], "--hold-after") == 0) {
-      if (!qs::e2e::ParseEvent(argv[i + 1], event)) return Usage();
-    } else if (std::strcmp(argv[i], "--frame") == 0) {
-      frame = argv[i + 1];
-    } else {
-      return Usage();
-    }
-  }
-  if (argc % 2 != 1 || !seeded || event == 0 || frame.empty()) return Usage();
+  qs::e2e::ProbeArgs args;
+  if (!qs::e2e::ParseProbeArgs(argc, argv, "seed hold-after frame speed", args) || !args.seed || args.holdAfter == 0)
+    return Usage();
 
   qs::FreeTypeGlyphs glyphs;
   qs::FreeTypeGlyphs referenceGlyphs;
-  HoldingClock clock(seed);
-  qs::e2e::SceneHold hold(event, frame, referenceGlyphs, [&clock] { clock.Hold(); });
+  HoldingClock clock(*args.seed, args.speed);
+  qs::e2e::SceneHold hold(args.holdAfter, args.frame, referenceGlyphs, [&clock] { clock.Hold(); });
   qs::SaverOptions options;
   options.glyphs = &glyphs;
   options.clock = &clock;

@@ -32,12 +32,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: x_window map WIDTHxHEIGHT | x_window close ID | x_window focus -\n");
     return 2;
   }
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c) != 0) {
     std::fprintf(stderr, "x_window: cannot open the display\n");
     return 1;
   }
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  // The screen DISPLAY names (:N.1 is the second).
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && screens.rem > 1; ++i) xcb_screen_next(&screens);
+  xcb_screen_t* screen = screens.data;
 
   if (std::strcmp(argv[1], "focus") == 0) {
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
@@ -54,7 +58,10 @@ int main(int argc, char** argv) {
     message.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
+    // A round trip before the disconnect: the server has taken the request and
+    // sent the event on. A request still in the socket when the connection
+    // closes may be dropped with it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return 0;
   }

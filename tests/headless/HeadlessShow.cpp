@@ -14,7 +14,7 @@ HeadlessShow::HeadlessShow(const Config& config, GlyphSource& glyphs)
 }
 
 std::vector<Display> HeadlessShow::Displays() {
-  return {Display{0, 0, config_.Width, config_.Height, config_.Dpi, true}};
+  return {Display{0, 0, config_.Width, config_.Height, config_.Dpi, true, config_.Window}};
 }
 
 void HeadlessShow::Resize(int width, int height, int dpi) {

@@ -29,6 +29,8 @@ struct Config {
   int Width = 1920;
   int Height = 1080;
   int Dpi = FrameBuffer::kBaseDpi;
+  // A window the scene is fit in (a daemon's), not a display.
+  bool Window = false;
 };
 
 // Where the show stands when an event has been drawn.

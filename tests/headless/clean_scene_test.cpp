@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Dpis, CleanSceneTest, ::testing::Values(96, 144));
 struct RepaintCase {
   const char* name;
   int dpi;
+  bool window;  // a daemon's window, which the scene is fit in, rather than a screen
   // Changes of the screen during the run: at the n-th wait, the new size in device
   // pixels and the desktop's scale.
   struct Change {
@@ -117,7 +118,7 @@ bool TakenFromTheFrame(int sx, int sy) {
 
 TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
   const RepaintCase& c = GetParam();
-  const Config config{kSeed, 1920 * c.dpi / 96, 1080 * c.dpi / 96, c.dpi};
+  const Config config{kSeed, 1920 * c.dpi / 96, 1080 * c.dpi / 96, c.dpi, c.window};
   FreeTypeGlyphs glyphs;
   HeadlessShow show(config, glyphs);
   Reference reference(glyphs);
@@ -134,7 +135,13 @@ TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
         const Form1& form = show.Show();
         const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
         EXPECT_EQ(show.Buffer().At(ox + scene::kGraphLeft, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
-        EXPECT_EQ(show.Buffer().At(ox + scene::kGraphRight, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
+        // Its right end: the last device column before the next logical pixel's (at
+        // a scale below 1 a logical pixel may have no device column of its own).
+        const FrameBuffer& buffer = show.Buffer();
+        EXPECT_EQ(
+            buffer.DeviceAt(buffer.DeviceX(ox + scene::kGraphRight + 1) - 1, buffer.DeviceY(oy + scene::kTimeAxisY)),
+            form.Fore())
+            << "wait " << waits;
       }
     const Form1& form = show.Show();
     const FrameBuffer& live = show.Buffer();
@@ -172,14 +179,22 @@ TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, RepaintTest,
-    ::testing::Values(RepaintCase{"At96Dpi", 96, {}}, RepaintCase{"At144Dpi", 144, {}},
+    ::testing::Values(RepaintCase{"At96Dpi", 96, false, {}}, RepaintCase{"At144Dpi", 144, false, {}},
                       // Larger, smaller than the scene's place, then a new scale.
                       RepaintCase{"ScreenResizedAndRescaled",
                                   96,
+                                  false,
                                   {{400, 2560, 1440, 96}, {1200, 1024, 600, 96}, {1900, 2048, 1200, 192}}},
+                      // A screen smaller than the scene's place, at 96 and at 192 dpi: the
+                      // scene runs off its edges, and the repaint draws what the drawing does.
+                      RepaintCase{"ScreenSmallerThanTheScene",
+                                  96,
+                                  false,
+                                  {{3, 640, 300, 96}, {900, 1280, 600, 192}, {1500, 1920, 1080, 96}}},
                       // A module's window: started, then sized (grow), then shrunk below the scene.
                       RepaintCase{"ModuleWindowSizedGrownAndShrunk",
                                   96,
+                                  true,
                                   {{3, 480, 300, 96}, {700, 1280, 1024, 96}, {1300, 640, 400, 96}}}),
     [](const ::testing::TestParamInfo<RepaintCase>& param) { return std::string(param.param.name); });
 

@@ -32,6 +32,7 @@ help|-h
 help|/s --help
 help|-root -h
 help|-window-id 0x1 --help
+help|-window --help
 help|--help --version
 version|--version
 version|/c --version
@@ -59,7 +60,7 @@ run unset --help
 [ "$status" = 0 ] || fail "--help: status $status"
 cp "$E2E_TMP/out" "$E2E_TMP/help.txt"
 head -n1 "$E2E_TMP/help.txt" | grep -q '^Usage: queuesaver' || fail "--help does not start with a usage line"
-for word in /s /c /p /a -root -window-id --help --version XSCREENSAVER_WINDOW "queuesaver(6)"; do
+for word in /s /c /p /a -root -window-id "-window " --help --version XSCREENSAVER_WINDOW "queuesaver(6)"; do
   grep -qF -- "$word" "$E2E_TMP/help.txt" || fail "--help does not name $word"
 done
 [ "$(wc -L <"$E2E_TMP/help.txt")" -le 80 ] || fail "--help has lines wider than 80 columns"

@@ -4,7 +4,10 @@
 # one theme "screensavers-queuesaver", lists "Queue Saver" from
 # share/applications/screensavers/queuesaver.desktop; `mate-screensaver-command
 # --activate` runs the entry's Exec line and the scene's frame is drawn in the saver's
-# window; `--deactivate` ends the module within 1 s, and nothing of it is left.
+# window; `--deactivate` ends the module within 1 s, and nothing of it is left. Then
+# the real mate-screensaver-preferences, which starts the module on its preview
+# area and sizes the area (480 x 300), shows the whole scene there within a second
+# of the area's last size.
 #   mate.sh path/to/build-dir path/to/frame_check
 #
 # mate-screensaver runs only modules that lie in /usr/libexec/xscreensaver (or
@@ -18,7 +21,8 @@ CHECK=$2
 RUN_AS=65534
 MODULE_DIR=/usr/libexec/xscreensaver
 
-for program in mate-screensaver mate-screensaver-command dbus-run-session gsettings unshare; do
+for program in mate-screensaver mate-screensaver-command mate-screensaver-preferences dbus-run-session gsettings \
+  unshare; do
   command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
 done
 
@@ -31,16 +35,21 @@ if [ "${QS_MATE_NAMESPACE:-}" != 1 ]; then
 fi
 
 SAVER_SESSION=""
+PREFS_SESSION=""
+# Ends a process session: its leader and everything it started.
+end_session() {
+  [ -n "$1" ] || return 0
+  kill -TERM -- "-$1" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    pgrep -s "$1" >/dev/null || break
+    sleep 0.02
+  done
+  kill -KILL -- "-$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
 saver_cleanup() {
-  if [ -n "$SAVER_SESSION" ]; then
-    kill -TERM -- "-$SAVER_SESSION" 2>/dev/null || true
-    for _ in $(seq 1 50); do
-      pgrep -s "$SAVER_SESSION" >/dev/null || break
-      sleep 0.02
-    done
-    kill -KILL -- "-$SAVER_SESSION" 2>/dev/null || true
-    wait "$SAVER_SESSION" 2>/dev/null || true
-  fi
+  end_session "$PREFS_SESSION"
+  end_session "$SAVER_SESSION"
   e2e_cleanup
 }
 trap saver_cleanup EXIT
@@ -154,3 +163,41 @@ done
 "${command[@]}" --query >"$E2E_TMP/query.log" 2>&1 || true
 grep -qi 'inactive' "$E2E_TMP/query.log" || fail "the saver is not inactive: $(cat "$E2E_TMP/query.log")"
 echo "ok $(head -1 "$E2E_TMP/query.log")"
+
+# --- The preferences' preview ---
+# mate-screensaver-preferences starts the selected theme's module on its preview
+# area and sizes the area afterwards: the scene must be whole in it within a
+# second of the area's last size.
+setsid "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-preferences >"$E2E_TMP/prefs.log" 2>&1 &
+PREFS_SESSION=$!
+preview=""
+deadline=$(($(now_ms) + 15000))
+while [ "$(now_ms)" -lt "$deadline" ]; do
+  preview=$(pgrep -s "$PREFS_SESSION" -x queuesaver | head -n1) && break
+  kill -0 "$PREFS_SESSION" 2>/dev/null || fail "mate-screensaver-preferences ended: $(tail -20 "$E2E_TMP/prefs.log")"
+  sleep 0.01
+done
+[ -n "$preview" ] || fail "the preferences started no queuesaver within 15 s: $(tail -20 "$E2E_TMP/prefs.log")"
+started=$(now_ms)
+echo "preview module: $(tr '\0' ' ' <"/proc/$preview/cmdline")"
+window=$(tr '\0' '\n' <"/proc/$preview/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
+[ -n "$window" ] || window=$(tr '\0' '\n' <"/proc/$preview/cmdline" | sed -n '/^-window-id$/{n;p}')
+[ -n "$window" ] || fail "no window named for the preview module"
+# Every size the window takes, and the first whole scene after the last of them.
+last="" sized=$started seen=""
+while [ $(($(now_ms) - started)) -lt 5000 ]; do
+  size=$(window_size "$window")
+  if [ "$size" != "$last" ]; then
+    echo "$(($(now_ms) - started)) ms: the preview is $size"
+    last=$size sized=$(now_ms) seen=""
+  fi
+  if [ -z "$seen" ]; then
+    import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
+    if "$CHECK" "$E2E_TMP/shot.ppm" --scaled >"$E2E_TMP/check.txt" 2>&1; then seen=$(now_ms); fi
+  fi
+  sleep 0.05
+done
+cat "$E2E_TMP/check.txt"
+[ -n "$seen" ] || fail "the preview at $last never showed the whole scene"
+echo "ok the preview at $last shows the whole scene $((seen - sized)) ms after it took that size"
+(( seen - sized <= 1000 )) || fail "the preview showed the scene only $((seen - sized)) ms after it was sized"

@@ -3,15 +3,21 @@
 # whose only program is queuesaver -root, `xscreensaver-command -activate` starts the
 # module in the daemon's window and the scene's frame is drawn there; `-deactivate`
 # ends the module within 1 s.
-#   xscreensaver.sh path/to/build-dir path/to/frame_check
-# With QS_E2E_SCREENSHOT=file.png the screenshot that passed is kept there.
+#   xscreensaver.sh path/to/build-dir path/to/frame_check [depth]
+# With QS_E2E_SCREENSHOT=file.png the screenshot that passed is kept there. The
+# display is 24 bits deep unless a depth is given (16: the daemon's window is
+# 16-bit true colour, and the frame is checked with that display's coarser
+# colours).
 #
 # The daemon launches no module as root, so run as root it and xscreensaver-command
 # run as the unprivileged user 65534, over an installed copy that this user can read.
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 CHECK=$2
+DEPTH=${3:-24}
 RUN_AS=65534
+coarse=()
+[ "$DEPTH" -ge 24 ] || coarse=(--coarse)
 
 for program in xscreensaver xscreensaver-command; do
   command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
@@ -67,7 +73,7 @@ programs:	\\
 		$module -root		\\n\\
 
 EOF
-start_xvfb 1280x1024
+start_xvfb 1280x1024 "$DEPTH"
 as_user=(env HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run")
 if [ "$(id -u)" = 0 ]; then
   chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
@@ -98,7 +104,7 @@ done
 echo "module: $(tr '\0' ' ' <"/proc/$saver/cmdline")"
 window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 [ -n "$window" ] || fail "the daemon set no XSCREENSAVER_WINDOW"
-echo "daemon's window: $window, $(window_size "$window")"
+echo "daemon's window: $window, $(window_size "$window"), depth $(xwininfo -id "$window" | awk '/Depth:/ {print $2}')"
 
 # The scene in the daemon's window (a screenshot can fall in a walk-off, which
 # erases a cell edge for a moment: take another then).
@@ -106,7 +112,7 @@ passed=0
 sleep 1
 for attempt in $(seq 1 20); do
   import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-  if "$CHECK" "$E2E_TMP/shot.ppm" >"$E2E_TMP/check.txt"; then
+  if "$CHECK" "$E2E_TMP/shot.ppm" "${coarse[@]}" >"$E2E_TMP/check.txt"; then
     passed=1
     break
   fi

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "ProbeArgs.h"
 #include "Reference.h"
 #include "SceneHold.h"
 #include "platform/freetype/FreeTypeGlyphs.h"
@@ -49,28 +50,13 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long long seed = 0;
-  bool seeded = false;
-  int event = 0;
-  std::string frame;
-  std::string repaint;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seed") == 0) {
-      char* end = nullptr;
-      seed = std::strtoull(argv[i + 1], &end, 10);
-      seeded = *argv[i + 1] >= '0' && *argv[i + 1] <= '9' && *end == '\0';
-      if (!seeded) return Usage();
-    } else if (std::strcmp(argv[i], "--hold-after") == 0) {
-      if (!qs::e2e::ParseEvent(argv[i + 1], event)) return Usage();
-    } else if (std::strcmp(argv[i], "--frame") == 0) {
-      frame = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--repaint") == 0) {
-      repaint = argv[i + 1];
-    } else {
-      return Usage();
-    }
-  }
-  if (argc % 2 != 1 || !seeded || event == 0 || frame.empty()) return Usage();
+  qs::e2e::ProbeArgs args;
+  if (!qs::e2e::ParseProbeArgs(argc, argv, "seed hold-after frame repaint", args) || !args.seed || args.holdAfter == 0)
+    return Usage();
+  const unsigned long long seed = *args.seed;
+  const int event = args.holdAfter;
+  const std::string frame = args.frame;
+  const std::string repaint = args.repaint;
 
   qs::FreeTypeGlyphs glyphs;
   qs::FreeTypeGlyphs referenceGlyphs;

@@ -15,21 +15,11 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display (1280 x 800 or the size $2, 24 bits) and exports
-# DISPLAY; its pid goes to $1/pid and its display to $1/display.
-start_xvfb() {
-  local dir="$1"
-  mkdir -p "$dir"
-  rm -f "$dir/display" "$dir/pid"
-  setsid Xvfb -displayfd 3 -screen 0 "${2:-1280x800}x24" -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>&1 &
-  echo $! >"$dir/pid"
-  for _ in $(seq 100); do
-    [ -s "$dir/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$dir/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$dir/display")"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../xserver.sh"
+
+# Starts Xvfb, detached, on a free display (1280 x 800 or the size $2, 24 bits)
+# and exports DISPLAY; its pid goes to $1/pid and its display to $1/display.
+start_xvfb() { start_x_server "$1" setsid Xvfb -screen 0 "${2:-1280x800}x24" -nolisten tcp; }
 
 # Starts Xephyr on the current display, on a free display of its own, with the
 # X server arguments given after $1 (screens, extensions), and exports DISPLAY;
@@ -37,23 +27,10 @@ start_xvfb() {
 start_xephyr() {
   local dir="$1"
   shift
-  mkdir -p "$dir"
-  rm -f "$dir/display" "$dir/pid"
-  setsid Xephyr -displayfd 3 "$@" -nolisten tcp -noreset 3>"$dir/display" </dev/null >/dev/null 2>&1 &
-  echo $! >"$dir/pid"
-  for _ in $(seq 100); do
-    [ -s "$dir/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$dir/display" ] || fail "Xephyr did not start"
-  export DISPLAY=":$(head -n1 "$dir/display")"
+  start_x_server "$dir" setsid Xephyr "$@" -nolisten tcp -noreset
 }
 
-stop_xvfb() {
-  local dir="$1"
-  [ -f "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
-  rm -f "$dir/display" "$dir/pid"
-}
+stop_xvfb() { stop_x_server "$1"; }
 
 # Uses the display the test fixture started, and brings the prefix's Wine session
 # up on it, detached: the session's service processes would otherwise keep the
@@ -91,9 +68,12 @@ wait_status() {
   done
 }
 
-# Ends a background job that a failed test left running.
+# Ends a background job that a failed test left running. Anything but a process
+# id (nothing, 0, a negative number: a process group) is no job and is left
+# alone, so the test's own group, and the test command with it, is never signalled.
 end_job() {
-  local pid="$1"
+  local pid="${1:-}"
+  [[ "$pid" =~ ^[1-9][0-9]*$ ]] || return 0
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

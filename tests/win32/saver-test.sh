@@ -14,6 +14,14 @@ wine "$SCR" /s &
 saver=$!
 helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "no saver window: $(cat "$work/form1")"
 IFS='|' read -r _ caption client style exstyle outer <"$work/form1"
+# Under Wine the window becomes a tool window just after it shows (so that a window
+# manager gives it the focus first): look again for a moment until it is one.
+for _ in $(seq 20); do
+  (( 0x$exstyle & 0x80 )) && break
+  sleep 0.1
+  helper wininfo QueueSaverForm1 5 >"$work/form1" || fail "the saver window went: $(cat "$work/form1")"
+  IFS='|' read -r _ caption client style exstyle outer <"$work/form1"
+done
 echo "saver window: client $client style $style exstyle $exstyle at $outer"
 [ "$client" = 1280x800 ] || fail "the window's client area is $client, not the screen's 1280x800"
 [ "$outer" = 0,0,1280,800 ] || fail "the window lies at $outer"

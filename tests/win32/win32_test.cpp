@@ -1,7 +1,7 @@
 // Unit tests of the Windows backend, run under Wine: the command line's argument
 // part and its way to the dispatch, the UTF-8 / UTF-16 conversions, GDI's glyphs
 // on the core's frame buffer at several scales, and the scene's scale on a small
-// monitor.
+// monitor and in a small window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,18 +177,23 @@ TEST(GdiGlyphs, SmallTextStaysInsideTheBandsThatEraseIt) {
   }
 }
 
-TEST(SceneDpi, IsTheMonitorsUnlessTheSceneWouldNotFit) {
+// A monitor is drawn at its own DPI whatever its size (one under 700 x 320
+// logical pixels cuts the scene off); a window has the scene fit whole, at the
+// largest whole DPI at which 731 x 320 logical pixels fit it.
+TEST(SceneDpi, IsTheMonitorsOwnAndFitsTheSceneOnlyInAWindow) {
   struct Case {
-    int width, height, dpi, scene;
+    int width, height, dpi, monitor, window;
   };
   const std::vector<Case> cases = {
-      {1920, 1080, 96, 96}, {1920, 1080, 144, 144}, {3840, 2160, 288, 288}, {731, 320, 96, 96},
-      {730, 320, 96, 95},   {640, 480, 96, 84},     {800, 600, 144, 105},   {1280, 200, 96, 60},
-      {1, 1, 96, 1},
+      {1920, 1080, 96, 96, 96},   {1920, 1080, 144, 144, 144}, {3840, 2160, 288, 288, 288}, {731, 320, 96, 96, 96},
+      {730, 320, 96, 96, 95},     {640, 480, 96, 96, 84},      {800, 600, 144, 144, 105},   {1280, 200, 96, 96, 60},
+      {1280, 600, 192, 192, 168}, {1, 1, 96, 96, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
-    EXPECT_EQ(scene::SceneDpi(c.width, c.height, c.dpi), c.scene);
+    EXPECT_EQ(scene::AreaDpi(Display{0, 0, c.width, c.height, c.dpi, true, false}), c.monitor);
+    EXPECT_EQ(scene::AreaDpi(Display{0, 0, c.width, c.height, c.dpi, true, true}), c.window);
+    EXPECT_EQ(scene::SceneDpi(c.width, c.height, c.dpi), c.window);
   }
 }
 

@@ -4,17 +4,19 @@
 // this program takes over; run by itself it claims the display as queuesaver
 // does, so a second instance still ends at once whatever program it is.
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/posix/Launch.h"
+#include "platform/posix/SingleInstance.h"
 #include "platform/qt/Form2Dialog.h"
 #include "platform/qt/PasswordMessage.h"
-#include "platform/x11/Launch.h"
-#include "platform/x11/SingleInstance.h"
 #include "startup/Dispatch.h"
 
 namespace {
@@ -25,6 +27,49 @@ namespace {
   std::_Exit(0);
 }
 
+// A Wayland display's socket is there for Qt to try: $WAYLAND_DISPLAY as a path,
+// or as a name in $XDG_RUNTIME_DIR.
+bool WaylandSocketThere() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') return false;
+  std::string path = wayland;
+  if (path.front() != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return false;
+    path = std::string(runtime) + "/" + path;
+  }
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+// Qt ends the process with an abort (after four lines of its own) when its X
+// platform finds no display. Where Qt is to run on X, that is found out first
+// and said in one line, as the saver says it. Elsewhere (a platform named in
+// QT_QPA_PLATFORM other than X, or a Wayland display's socket to try) Qt decides.
+// Empty when the dialog can be shown.
+std::string DisplayProblem() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool onX = platform == nullptr || *platform == '\0' || std::strncmp(platform, "xcb", 3) == 0;
+  if (!onX) return {};
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0') {
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool open = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    if (open) return {};
+  }
+  if ((platform == nullptr || *platform == '\0') && WaylandSocketThere()) return {};
+  if (display == nullptr || *display == '\0') return "no X display: DISPLAY is not set";
+  return std::string("cannot open the X display '") + display + "'";
+}
+
+// Shows nothing and says why when there is nowhere to show it.
+bool CanShow() {
+  const std::string problem = DisplayProblem();
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "queuesaver: %s\n", problem.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,9 +77,8 @@ int main(int argc, char** argv) {
   const qs::Action action = qs::Dispatch(qs::CommandLineOf(args));
 
   static qs::SingleInstance instance;
-  const std::string name = qs::InstanceName(::getuid(), qs::CurrentDisplayName());
-  if (!instance.Adopt(qs::kHandedClaimFd, name) &&
-      instance.Acquire(name) == qs::SingleInstance::Claim::HeldElsewhere)
+  const std::string name = qs::InstanceName(::getuid(), qs::CurrentServerKey());
+  if (!instance.Adopt(qs::kHandedClaimFd, name) && instance.Acquire(name) == qs::SingleInstance::Claim::HeldElsewhere)
     return 0;
 
   // The dialog's windows carry the program's name, not this file's.
@@ -43,16 +87,19 @@ int main(int argc, char** argv) {
     case qs::Action::EndAtOnce:
       return 0;
     case qs::Action::Saver:
-      std::fprintf(stderr, "queuesaver-settings: shows only the settings dialog and the password message; "
-                           "the saver is queuesaver\n");
+      std::fprintf(stderr,
+                   "queuesaver-settings: shows only the settings dialog and the password message; "
+                   "the saver is queuesaver\n");
       return 2;
     case qs::Action::PasswordMessage: {
+      if (!CanShow()) return 1;
       QApplication app(argc, argv);
       const auto box = qs::MakePasswordMessage();
       box->exec();
       return 0;
     }
     case qs::Action::SettingsDialog: {
+      if (!CanShow()) return 1;
       QApplication app(argc, argv);
       qs::Form2Dialog form2(EndProcessNow);
       form2.Form_Load();

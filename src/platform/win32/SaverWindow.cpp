@@ -231,7 +231,7 @@ void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
   // is read only when the wait says it holds something (or when there is no time
   // left to wait), since looking into an empty queue costs as much as the wait.
   // A message that comes with the timer is read at the next wait, a step later.
-  const std::int64_t remaining = deadlineNs - clock_.NowNs();
+  const std::int64_t remaining = clock_.RealNsUntil(deadlineNs);
   if (remaining > 0) {
     LARGE_INTEGER due{};
     due.QuadPart = -std::max<std::int64_t>((remaining + 99) / 100, 1);  // relative, in 100 ns

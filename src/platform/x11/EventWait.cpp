@@ -33,14 +33,15 @@ EventWait::~EventWait() {
 
 // One wake-up per wait in the common case: events that came in with a reply
 // are handled without touching the socket, and anything still in the socket
-// makes ppoll return at once.
+// makes ppoll return at once. Whoever sends requests flushes them; the wait
+// writes nothing itself but what waits for room.
 void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
-  xcb_flush(c_);
   if (sink.Dispatch(EventSource::Queued)) return;
   for (;;) {
-    const std::int64_t left = deadlineNs - clock.NowNs();
+    const std::int64_t left = clock.RealNsUntil(deadlineNs);
     if (left <= 0) return;
-    pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {signals_, POLLIN, 0}};
+    const short x = sink.Backlog() ? POLLIN | POLLOUT : POLLIN;
+    pollfd fds[2] = {{xcb_get_file_descriptor(c_), x, 0}, {signals_, POLLIN, 0}};
     const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     const int ready = ::ppoll(fds, signals_ >= 0 ? 2 : 1, &timeout, nullptr);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("ppoll: ") + std::strerror(errno));
@@ -52,7 +53,8 @@ void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
       sink.Signalled();
       any = true;
     }
-    if (ready > 0 && fds[0].revents != 0) any = sink.Dispatch(EventSource::Socket) || any;
+    if (ready > 0 && (fds[0].revents & POLLOUT) != 0) sink.Writable();
+    if (ready > 0 && (fds[0].revents & ~POLLOUT) != 0) any = sink.Dispatch(EventSource::Socket) || any;
     if (any) return;
   }
 }

@@ -1,7 +1,9 @@
 // EventWait: the X host's one blocking call. It sleeps in ppoll on the X
 // connection and on a signalfd until the show's deadline, and hands whatever
 // arrived to its sink: X events as a batch, the end signals (SIGTERM, SIGINT,
-// SIGHUP) as one call. Nothing spins and no work runs in a signal handler.
+// SIGHUP) as one call, and output that waits for room on the connection
+// (a stalled server) the moment it has some. Nothing spins and no work runs in a
+// signal handler.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -24,6 +26,9 @@ class EventSink {
   virtual bool Dispatch(EventSource source) = 0;
   // One or more end signals arrived.
   virtual void Signalled() = 0;
+  // Whether output waits for room on the connection, and the connection has room.
+  virtual bool Backlog() = 0;
+  virtual void Writable() = 0;
 };
 
 class EventWait {

@@ -1,13 +1,19 @@
 // Presenter: the frame buffer and how its pixels reach one X window.
 //
-// The buffer's memory is a shared-memory segment where the server can share
-// one, else the buffer's own. A present is one put of a rectangle at the
-// buffer's place in the window: through the segment for large areas (nothing is
-// copied), else plain puts of the packed rows, in bands that fit the server's
-// request size. The pixels go out as they lie in the buffer, 32 bits each; a
-// 32-bit visual gets them made opaque (and plain puts only, so the copy can set
-// the alpha byte). The buffer covers the scene's box; it lies in the window at
-// the scene display's place plus the buffer's own place on that display.
+// The buffer holds 32-bit 0x00RRGGBB pixels of its own memory whatever the
+// window's visual; a present converts the rectangle into the visual's format
+// (PixelFormat.h) on its way out, once. Large rectangles are written into a
+// shared-memory segment and put from there; the server says with a completion
+// event when it has read them, and until then a present that cannot wait goes
+// as plain puts. Smaller ones go as plain puts of the converted rows, in bands.
+//
+// Nothing here waits on the server: no request has a reply, and the puts go out
+// only as far as the connection takes them without blocking. What it cannot
+// take yet waits in the presenter (Backlog) and goes when the socket has room
+// again (Drain), so a stalled server never stops the process in a write.
+//
+// The buffer covers the scene's box; it lies in the window at the scene
+// display's place plus the buffer's own place on that display.
 #pragma once
 
 #include <xcb/shm.h>
@@ -17,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/x11/PixelFormat.h"
 #include "surface/FrameBuffer.h"
 
 namespace qs {
@@ -32,8 +39,8 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  // The window the puts go to, its graphics context and depth (24 or 32).
-  void Target(xcb_window_t window, xcb_gcontext_t gc, std::uint8_t depth);
+  // The window the puts go to, its graphics context and its pixels' format.
+  void Target(xcb_window_t window, xcb_gcontext_t gc, PixelFormat format);
 
   // A fresh black buffer of this size and scale.
   void Resize(int width, int height, int dpi);
@@ -48,31 +55,44 @@ class Presenter {
 
   FrameBuffer& Buffer() { return buffer_; }
 
-  // Puts the part of a rectangle of the buffer that lies in it on the window.
+  // Puts the part of a rectangle of the buffer that lies in it on the window:
+  // as much as the connection takes now, the rest when it has room.
   void Put(const DeviceRect& area);
+  // Whether part of a put waits for room on the connection.
+  [[nodiscard]] bool Backlog() const { return !waiting_.Empty(); }
+  // Sends what waits, as far as the connection takes it without blocking.
+  void Drain();
+  // Takes the server's word that a shared put has been read; false for any
+  // other event.
+  bool Completed(const xcb_generic_event_t& event);
   // Paints a rectangle of the window (window coordinates) black.
   void FillBlack(int x, int y, int width, int height);
 
  private:
-  // A shared segment for the buffer's pixels (fresh pages: black), or null when
-  // the server cannot share memory with this process.
-  std::uint32_t* MakeSegment(int width, int height);
+  // A shared segment of this many bytes, or false when the server cannot share
+  // memory with this process.
+  bool MakeSegment(std::size_t bytes);
   void DropSegment();
   void PutShared(const DeviceRect& r);
-  void PutPlain(const DeviceRect& r);
+  // Puts rows of r from its top, at most budget bytes (a row at least); returns the
+  // first row not sent.
+  int PutPlain(const DeviceRect& r, std::size_t budget);
 
   xcb_connection_t* c_;
   bool wantShm_;
   xcb_window_t window_ = 0;
   xcb_gcontext_t gc_ = 0;
-  std::uint8_t depth_ = 24;
-  std::uint32_t alpha_ = 0;  // or'ed into every pixel a plain put sends
+  PixelFormat format_;
+  std::size_t maxRequestBytes_ = 0;
+  std::uint8_t completionEvent_ = 0;  // the event type of a shared put's completion; 0 without MIT-SHM
   int displayX_ = 0;
   int displayY_ = 0;
   FrameBuffer buffer_;
+  DeviceRect waiting_;  // what the connection has not taken yet
   xcb_shm_seg_t segment_ = 0;
-  void* segmentMemory_ = nullptr;
-  std::unique_ptr<std::uint32_t[]> scratch_;  // the packed rows of one plain put
+  std::uint8_t* segmentMemory_ = nullptr;
+  bool segmentRead_ = true;                  // the server has read the segment's last put
+  std::unique_ptr<std::uint8_t[]> scratch_;  // the converted rows of one plain put
   std::size_t scratchSize_ = 0;
 };
 

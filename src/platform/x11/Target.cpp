@@ -26,6 +26,10 @@ bool ParseSaverTarget(const std::vector<std::string>& args, SaverTarget& target,
       target = SaverTarget{SaverTarget::Kind::Root, 0};
       continue;
     }
+    if (a == "-window" || a == "--window") {
+      target = SaverTarget{SaverTarget::Kind::Plain, 0};
+      continue;
+    }
     std::string_view value;
     if (a == "-window-id" || a == "--window-id") {
       if (i + 1 == args.size()) {

@@ -1,7 +1,9 @@
 // The saver's window: full screen or foreign.
 #include "platform/x11/Window.h"
 
-#include <bit>
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -26,7 +28,11 @@ XWindow::Size XWindow::OpenForeign(xcb_window_t window) {
   if (!geometry || !attributes) throw StartFailure("no such window: " + Hex(window));
   if (attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
     throw StartFailure("window " + Hex(window) + " cannot be drawn into (input only)");
-  SetVisual(attributes->visual, geometry->depth);
+  // The window may be on another screen than the display's default: its visual
+  // is one of that screen's.
+  const xcb_screen_t* screen = ScreenOfRoot(geometry->root);
+  if (screen == nullptr) throw StartFailure("window " + Hex(window) + " is on no screen of the display");
+  format_ = FormatForVisual(c_, *screen, attributes->visual, geometry->depth, attributes->colormap);
   // Our own selection on the daemon's window: its exposes, size and end.
   const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   CheckRequest(c_, xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask),
@@ -39,9 +45,9 @@ XWindow::Size XWindow::OpenForeign(xcb_window_t window) {
 }
 
 void XWindow::OpenFullScreen() {
-  SetVisual(screen_->root_visual, screen_->root_depth);
-  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING"};
-  constexpr int kAtoms = 4;
+  format_ = FormatForVisual(c_, *screen_, screen_->root_visual, screen_->root_depth, screen_->default_colormap);
+  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID"};
+  constexpr int kAtoms = 5;
   xcb_intern_atom_cookie_t cookies[kAtoms];
   for (int i = 0; i < kAtoms; ++i)
     cookies[i] = xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
@@ -53,8 +59,9 @@ void XWindow::OpenFullScreen() {
   }
   protocols_ = atoms[0];
   deleteWindow_ = atoms[1];
-  const xcb_atom_t netWmName = atoms[2];
-  const xcb_atom_t utf8 = atoms[3];
+  netWmName_ = atoms[2];
+  utf8_ = atoms[3];
+  netWmPid_ = atoms[4];
 
   window_ = xcb_generate_id(c_);
   const std::uint32_t values[] = {
@@ -70,17 +77,29 @@ void XWindow::OpenFullScreen() {
                    screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
                    XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values),
                "cannot create the saver window");
+  SetProperties();
+  MakeGc();
+  MakeBlankCursor();
+}
+
+// The title, the class, the close protocol, and what ties the window to this
+// process on this machine.
+void XWindow::SetProperties() {
   const std::string_view title = "Form1";
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                       static_cast<std::uint32_t>(title.size()), title.data());
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, netWmName, utf8, 8, static_cast<std::uint32_t>(title.size()),
-                      title.data());
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, netWmName_, utf8_, 8,
+                      static_cast<std::uint32_t>(title.size()), title.data());
   const char wmClass[] = "queuesaver\0Queuesaver";
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
                       wmClass);
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
-  MakeGc();
-  MakeBlankCursor();
+  char host[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0')
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(std::strlen(host)), host);
+  const auto pid = static_cast<std::uint32_t>(::getpid());
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, netWmPid_, XCB_ATOM_CARDINAL, 32, 1, &pid);
 }
 
 void XWindow::Cover(int width, int height) {
@@ -101,42 +120,26 @@ void XWindow::Show(bool visible) {
     // An override-redirect window is viewable as soon as it is mapped, so the
     // focus can follow at once.
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
   } else {
     xcb_unmap_window(c_, window_);
   }
-  xcb_flush(c_);
 }
 
 void XWindow::ShowCursor(bool visible) {
   if (module_) return;
   const std::uint32_t cursor = visible ? std::uint32_t{XCB_CURSOR_NONE} : blankCursor_;
   xcb_change_window_attributes(c_, window_, XCB_CW_CURSOR, &cursor);
-  xcb_flush(c_);
 }
 
 bool XWindow::IsCloseRequest(const xcb_client_message_event_t& message) const {
   return !module_ && message.window == window_ && message.type == protocols_ && message.data.data32[0] == deleteWindow_;
 }
 
-// The pixels go out as they lie in the buffer: 32 bits each, 0x00RRGGBB, in
-// the host's byte order. Any other visual cannot take them.
-void XWindow::SetVisual(xcb_visualid_t visual, std::uint8_t depth) {
-  const xcb_setup_t* setup = xcb_get_setup(c_);
-  const xcb_visualtype_t* type = nullptr;
-  for (auto d = xcb_screen_allowed_depths_iterator(screen_); d.rem > 0 && type == nullptr; xcb_depth_next(&d))
-    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
-      if (v.data->visual_id == visual) type = v.data;
-  int bitsPerPixel = 0;
-  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f))
-    if (f.data->depth == depth) bitsPerPixel = f.data->bits_per_pixel;
-  const bool hostOrder =
-      (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) == (std::endian::native == std::endian::little);
-  if (type == nullptr || (depth != 24 && depth != 32) || bitsPerPixel != 32 || !hostOrder ||
-      (type->_class != XCB_VISUAL_CLASS_TRUE_COLOR && type->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) ||
-      type->red_mask != 0xff0000 || type->green_mask != 0x00ff00 || type->blue_mask != 0x0000ff)
-    throw StartFailure("the window's visual (depth " + std::to_string(depth) +
-                       ") is not 24-bit true colour with 32-bit pixels");
-  depth_ = depth;
+const xcb_screen_t* XWindow::ScreenOfRoot(xcb_window_t root) const {
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c_)); it.rem > 0; xcb_screen_next(&it))
+    if (it.data->root == root) return it.data;
+  return nullptr;
 }
 
 void XWindow::MakeGc() {

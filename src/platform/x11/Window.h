@@ -7,13 +7,20 @@
 //   screen-saver daemon's). Nothing is created, moved, raised or grabbed there,
 //   the cursor is left alone and input is not read: the daemon owns those. Only
 //   its exposes, size and end are watched.
-// Either way the window's visual must take the frame buffer's pixels as they
-// lie: 24-bit true colour in 32-bit pixels, in the host's byte order.
+// Either way the pixels are written in the format of the window's visual, of
+// whatever depth (PixelFormat.h), looked up in the window's own screen.
+//
+// The full-screen window carries the conventions window managers and tools go
+// by (WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID), but keeps out of a window
+// manager's hands: override-redirect, raised above everything, the keyboard
+// focus taken when it maps.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
+
+#include "platform/x11/PixelFormat.h"
 
 namespace qs {
 
@@ -36,9 +43,11 @@ class XWindow {
   void Cover(int width, int height);
   // Paints the whole window in its background, black.
   void ClearAll();
-  // Full screen: maps and raises the window and gives it the focus, or unmaps it.
+  // Full screen: maps and raises the window and gives it the focus (sent at
+  // once), or unmaps it (sent with the next flush).
   void Show(bool visible);
-  // Full screen: the cursor over the window, blank or the parent's.
+  // Full screen: the cursor over the window, blank or the parent's (sent with
+  // the next flush).
   void ShowCursor(bool visible);
   // Whether a client message asks the window to close (WM_DELETE_WINDOW).
   [[nodiscard]] bool IsCloseRequest(const xcb_client_message_event_t& message) const;
@@ -46,14 +55,16 @@ class XWindow {
   [[nodiscard]] bool Module() const { return module_; }
   [[nodiscard]] xcb_window_t Id() const { return window_; }
   [[nodiscard]] xcb_gcontext_t Gc() const { return gc_; }
-  [[nodiscard]] std::uint8_t Depth() const { return depth_; }
+  // The format of the window's pixels; valid once the window is open.
+  [[nodiscard]] const PixelFormat& Format() const { return format_; }
   [[nodiscard]] xcb_window_t Root() const { return screen_->root; }
   [[nodiscard]] int ScreenWidth() const { return screen_->width_in_pixels; }
   [[nodiscard]] int ScreenHeight() const { return screen_->height_in_pixels; }
 
  private:
-  // Fails the start unless the visual takes 0x00RRGGBB in 32-bit pixels.
-  void SetVisual(xcb_visualid_t visual, std::uint8_t depth);
+  // The screen whose root is this window.
+  const xcb_screen_t* ScreenOfRoot(xcb_window_t root) const;
+  void SetProperties();
   void MakeGc();
   void MakeBlankCursor();
 
@@ -62,10 +73,13 @@ class XWindow {
   bool module_ = false;
   xcb_window_t window_ = 0;
   xcb_gcontext_t gc_ = 0;
-  std::uint8_t depth_ = 24;
+  PixelFormat format_;
   xcb_cursor_t blankCursor_ = XCB_CURSOR_NONE;
   xcb_atom_t protocols_ = 0;
   xcb_atom_t deleteWindow_ = 0;
+  xcb_atom_t netWmName_ = 0;
+  xcb_atom_t utf8_ = 0;
+  xcb_atom_t netWmPid_ = 0;
 };
 
 }  // namespace qs

@@ -1,18 +1,23 @@
 // The X saver: its window, monitors, presenter and event wait joined to the show.
 #include "platform/x11/X11Saver.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <string>
 
+#include "platform/posix/SingleInstance.h"
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
 #include "platform/x11/Monitors.h"
-#include "platform/x11/SingleInstance.h"
+#include "platform/x11/PlainWindow.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/Xcb.h"
 #include "queue/Uniform.h"
@@ -24,6 +29,10 @@ namespace qs {
 
 namespace {
 
+// The plain window's first size in logical pixels: the scene with a margin.
+constexpr int kPlainWidth = 800;
+constexpr int kPlainHeight = 400;
+
 class XcbSaver final : public Host, private EventSink {
  public:
   XcbSaver(xcb_connection_t* c, int screenNumber, Clock& clock, SharedMemory policy, EventWait& wait)
@@ -31,6 +40,7 @@ class XcbSaver final : public Host, private EventSink {
         clock_(clock),
         wait_(wait),
         window_(c, screenNumber),
+        plain_(c, screenNumber),
         monitors_(c, window_.Root()),
         scale_(c, window_.Root()),
         presenter_(c, policy) {
@@ -40,10 +50,24 @@ class XcbSaver final : public Host, private EventSink {
   // Module mode: draws into a window another program made.
   void OpenForeign(xcb_window_t window) {
     const XWindow::Size size = window_.OpenForeign(window);
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Depth());
+    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
     // The desktop's scale, from the root window: together with our selection on
     // the window itself when the daemon's window is the root.
     scale_.Watch(window == window_.Root() ? XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
+    FitForeign(size.width, size.height);
+  }
+
+  // The saver's own window (-window): made here, then drawn into as a daemon's
+  // window is; only q, Escape and its close button end the show.
+  void OpenPlain() {
+    scale_.Watch(0);
+    const int dpi = scale_.Dpi();
+    const xcb_window_t id =
+        plain_.Create(kPlainWidth * dpi / FrameBuffer::kBaseDpi, kPlainHeight * dpi / FrameBuffer::kBaseDpi);
+    plainMode_ = true;
+    const XWindow::Size size = window_.OpenForeign(id);
+    plain_.WatchKeys();
+    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
     FitForeign(size.width, size.height);
   }
 
@@ -52,7 +76,7 @@ class XcbSaver final : public Host, private EventSink {
     window_.OpenFullScreen();
     monitors_.Watch();
     scale_.Watch(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Depth());
+    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
     rootWidth_ = window_.ScreenWidth();
     rootHeight_ = window_.ScreenHeight();
     Relayout();
@@ -67,7 +91,12 @@ class XcbSaver final : public Host, private EventSink {
   bool GetScreenSaveActive() override { return screenSaveActive_; }
   void SetScreenSaveActive(bool active) override { screenSaveActive_ = active; }
   void ShowCursor(bool visible) override { window_.ShowCursor(visible); }
-  void ShowWindow(bool visible) override { window_.Show(visible); }
+  void ShowWindow(bool visible) override {
+    if (plainMode_)
+      plain_.Show(visible);
+    else
+      window_.Show(visible);
+  }
   std::vector<Display> Displays() override { return displays_; }
   void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) override {
     presenter_.Resize(deviceWidth, deviceHeight, dpi);
@@ -79,8 +108,11 @@ class XcbSaver final : public Host, private EventSink {
 
   void WaitEvents(std::int64_t deadlineNs) override { wait_.Until(deadlineNs, clock_, *this); }
 
+  // The end sends what is queued (the unmap) only if the connection takes it at
+  // once, and waits for no answer: a stalled server delays nothing, and the
+  // server takes the window away with the connection anyway.
   [[noreturn]] void EndProgram() override {
-    xcb_flush(c_);
+    if (HasRoom(c_)) xcb_flush(c_);
     std::fflush(nullptr);
     std::_Exit(0);
   }
@@ -96,18 +128,23 @@ class XcbSaver final : public Host, private EventSink {
     window_.Cover(rootWidth_, rootHeight_);
     std::vector<Display> monitors = monitors_.Query(rootWidth_, rootHeight_);
     for (Display& d : monitors) d.Dpi = scale_.Dpi();
-    if (monitors == displays_) return;
+    if (monitors == displays_) {
+      if (HasRoom(c_)) xcb_flush(c_);
+      return;
+    }
     displays_ = monitors;
     const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
     presenter_.SetDisplayPlace(scene.X, scene.Y);
     // Black everywhere at once; the scene comes back whole right after.
     window_.ClearAll();
+    if (HasRoom(c_)) xcb_flush(c_);
     if (form_ != nullptr) form_->DisplaysChanged();
   }
 
   // Module mode: the window is the scene's one display.
   void FitForeign(int width, int height) {
-    const std::vector<Display> displays = {Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true}};
+    const std::vector<Display> displays = {
+        Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true, true}};
     if (displays == displays_) return;
     displays_ = displays;
     foreignWidth_ = displays_[0].Width;
@@ -135,6 +172,8 @@ class XcbSaver final : public Host, private EventSink {
   // --- EventSink ---
   // Every signal asked for stops the show, as a key would.
   void Signalled() override { Stop(); }
+  bool Backlog() override { return presenter_.Backlog(); }
+  void Writable() override { presenter_.Drain(); }
 
   bool Dispatch(EventSource source) override {
     bool any = false;
@@ -154,7 +193,11 @@ class XcbSaver final : public Host, private EventSink {
         case 0:  // an error: a request on a window that just went; nothing to do
           break;
         case XCB_KEY_PRESS:
-          if (!module && form_ != nullptr) form_->Form_KeyDown();
+          if (plainMode_) {
+            if (plain_.IsEndKey(*reinterpret_cast<const xcb_key_press_event_t*>(raw))) Stop();
+          } else if (!module && form_ != nullptr) {
+            form_->Form_KeyDown();
+          }
           break;
         case XCB_BUTTON_PRESS:
           if (!module && form_ != nullptr) form_->Form_Click();
@@ -188,10 +231,16 @@ class XcbSaver final : public Host, private EventSink {
             Stop();
           }
           break;
-        case XCB_CLIENT_MESSAGE:
-          if (window_.IsCloseRequest(*reinterpret_cast<const xcb_client_message_event_t*>(raw))) Stop();
+        case XCB_CLIENT_MESSAGE: {
+          const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(raw);
+          if (window_.IsCloseRequest(*message) || (plainMode_ && plain_.IsCloseRequest(*message))) Stop();
+          break;
+        }
+        case XCB_MAPPING_NOTIFY:
+          if (plainMode_) plain_.MappingChanged(*reinterpret_cast<const xcb_mapping_notify_event_t*>(raw));
           break;
         default:
+          if (presenter_.Completed(*raw)) break;
           if (scale_.IsChange(*raw)) rescale = true;
           if (monitors_.IsChange(type)) relayout = !module;
           break;
@@ -218,6 +267,8 @@ class XcbSaver final : public Host, private EventSink {
   Clock& clock_;
   EventWait& wait_;
   XWindow window_;
+  PlainWindow plain_;
+  bool plainMode_ = false;  // the window is the saver's own plain window
   Monitors monitors_;
   DesktopScale scale_;
   Presenter presenter_;
@@ -231,6 +282,28 @@ class XcbSaver final : public Host, private EventSink {
   std::vector<Display> displays_;
 };
 
+// Why a connection could not be made, in a user's words. The descriptor limit
+// is asked again by trying for one, since XCB keeps only that it failed.
+std::string ConnectFailure(const char* name, int error, int errorNumber) {
+  const std::string what = std::string("cannot open the X display '") + name + "'";
+  switch (error) {
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+      return what + ": out of memory";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+      return what + ": not a display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+      return what + ": the display has no such screen";
+    default:
+      break;
+  }
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int probeError = errno;
+  if (probe >= 0) ::close(probe);
+  if (errorNumber == EMFILE || errorNumber == ENFILE || (probe < 0 && (probeError == EMFILE || probeError == ENFILE)))
+    return what + ": too many open files";
+  return what;
+}
+
 }  // namespace
 
 int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
@@ -241,13 +314,18 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') throw StartFailure("no X display: DISPLAY is not set");
     int screenNumber = 0;
+    errno = 0;
     xcb_connection_t* c = xcb_connect(name, &screenNumber);
-    if (xcb_connection_has_error(c) != 0) throw StartFailure(std::string("cannot open the X display '") + name + "'");
+    const int errorNumber = errno;
+    if (const int error = xcb_connection_has_error(c); error != 0)
+      throw StartFailure(ConnectFailure(name, error, errorNumber));
 
     XcbSaver saver(c, screenNumber, clock, options.sharedMemory, wait);
     SingleInstance windowInstance;  // held until the show ends the process
     if (target.kind == SaverTarget::Kind::FullScreen) {
       saver.OpenFullScreen();
+    } else if (target.kind == SaverTarget::Kind::Plain) {
+      saver.OpenPlain();
     } else {
       xcb_window_t window = target.id;
       if (target.kind == SaverTarget::Kind::Root) {
@@ -261,7 +339,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
         }
       }
       // One module per window: a daemon runs one per monitor, each in its own.
-      if (windowInstance.Acquire(InstanceName(::getuid(), DisplayKey(name) + "-window-" + Hex(window))) ==
+      if (windowInstance.Acquire(InstanceName(::getuid(), ServerKey(name) + "-window-" + Hex(window))) ==
           SingleInstance::Claim::HeldElsewhere)
         return 0;
       saver.OpenForeign(window);
@@ -277,6 +355,10 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     return 0;
   } catch (const StartFailure& failure) {
     std::fprintf(stderr, "queuesaver: %s\n", failure.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Whatever is mapped goes with the process and its connection.
+    std::fprintf(stderr, "queuesaver: out of memory\n");
     return 1;
   }
 }

@@ -1,9 +1,10 @@
 // The Linux saver window, straight on X through XCB.
 //
-// Two ways to run:
+// Three ways to run:
 // - Full screen (/s): one black override-redirect window spanning the whole
-//   screen, so every monitor is covered; the scene runs on the primary monitor.
-//   The window follows the screen's size and its monitors as they change, takes
+//   screen, so every monitor is covered; the scene runs on the primary monitor,
+//   at the desktop's scale whatever its size (a monitor smaller than the scene's
+//   place cuts the scene off at its edges). The window follows the screen's size and its monitors as they change, takes
 //   the keyboard focus, blanks the cursor, and hands every key, button and motion
 //   to Form1's handlers.
 // - Module mode (-root, -window-id): the scene is drawn into a window another
@@ -11,23 +12,29 @@
 //   when the window is smaller than the scene. Nothing is created, moved, raised
 //   or grabbed there, the cursor is left alone and input is not read: the daemon
 //   owns those.
-// Either way the scene is drawn at the desktop's scale (Xft.dpi, followed as it
-// changes), and a new size, monitor or scale has the show repaint its whole
-// scene at once.
+// - A plain window (-window): an ordinary top-level window of its own
+//   (PlainWindow.h), which the window manager frames and the user sizes, drawn
+//   into as a daemon's window is. Input does not end the show and the cursor
+//   stays; only q, Escape and the window manager's close button do.
+// Either way the desktop's scale (Xft.dpi, followed as it changes) is the
+// scene's, and a new size, monitor or scale has the show repaint its whole scene
+// at once.
 //
-// Either way a present is one put of the frame buffer's dirty rectangle (MIT-SHM
-// where it is cheaper: areas of 16 K pixels or more), an expose repaints from the
-// buffer, and the event wait is ppoll on the X connection with the show's
-// deadline, one thread.
+// Either way a present is one put of the frame buffer's dirty rectangle in the
+// window's pixel format, whatever its depth (MIT-SHM where it is cheaper: areas
+// of 16 K pixels or more), an expose repaints from the buffer, and the event wait
+// is ppoll on the X connection with the show's deadline, one thread.
 // SIGTERM, SIGINT and SIGHUP, a close request (WM_DELETE_WINDOW) and the window's
 // destruction stop the show as a key does, so it ends through its own end
-// sequence with status 0. A lost X connection ends the process with one line on
-// stderr and status 1.
+// sequence with status 0. No present and nothing on the way out waits on the
+// server, so a stalled server delays no end. A lost X connection ends the
+// process with one line on stderr and status 1.
 //
 // The saver is composed of rooms of its own: XWindow (Window.h) the window,
-// Monitors (Monitors.h) the monitor list, Presenter (Presenter.h) the buffer and
-// its puts, EventWait (EventWait.h) the wait and the signals, and the target
-// parsing (Target.h). This file's saver joins them to the show as its Host.
+// PlainWindow (PlainWindow.h) the plain window's making and its keys, Monitors
+// (Monitors.h) the monitor list, Presenter (Presenter.h) the buffer and its
+// puts, EventWait (EventWait.h) the wait and the signals, and the target parsing
+// (Target.h). This file's saver joins them to the show as its Host.
 #pragma once
 
 #include <functional>

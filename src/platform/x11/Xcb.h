@@ -1,8 +1,9 @@
 // What every part of the X host shares: replies that free themselves, the
-// failure that ends a start with one line, and window ids in the form xprop
-// prints them.
+// failure that ends a start with one line, window ids in the form xprop prints
+// them, and whether the connection takes more without blocking.
 #pragma once
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -36,6 +37,14 @@ inline std::string Hex(std::uint32_t id) {
 // Fails the start with the given text when the server refused a checked request.
 inline void CheckRequest(xcb_connection_t* c, xcb_void_cookie_t cookie, const std::string& what) {
   if (auto error = Take(xcb_request_check(c, cookie))) throw StartFailure(what);
+}
+
+// Whether the connection's socket takes more now without a write blocking: it
+// polls writable (a local socket then has three quarters of its buffer free),
+// or it has failed, which the next read of events reports.
+inline bool HasRoom(xcb_connection_t* c) {
+  pollfd p{xcb_get_file_descriptor(c), POLLOUT, 0};
+  return ::poll(&p, 1, 0) != 0;
 }
 
 }  // namespace qs

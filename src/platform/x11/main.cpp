@@ -10,9 +10,11 @@
 // process becomes queuesaver-settings (exec, same process, same arguments),
 // which goes on holding the single-instance claim. Inside the saver's branch
 // the daemon's switches (-root, -window-id) choose module mode, which keeps one
-// instance per window instead of one per display. Full screen, the saver runs
-// natively on Wayland when WAYLAND_DISPLAY names a compositor that answers, and
-// on X otherwise; the claim is then the compositor's.
+// instance per window instead of one per display, and -window an ordinary X
+// window of its own, which claims nothing: any number of them may run. Full
+// screen, the saver runs natively on Wayland when WAYLAND_DISPLAY names a
+// compositor that answers, and on X otherwise; the claim is then the
+// compositor's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,13 +22,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "platform/posix/Launch.h"
+#include "platform/posix/SingleInstance.h"
 #include "platform/wayland/WaylandSaver.h"
-#include "platform/x11/Launch.h"
-#include "platform/x11/SingleInstance.h"
 #include "platform/x11/X11Saver.h"
 #include "startup/Dispatch.h"
 #include "startup/Usage.h"
@@ -37,13 +40,36 @@
 
 namespace {
 
+// Whether this many more descriptors can be opened: the saver keeps its X
+// connection and its signal descriptor, and the typeface's files are opened
+// while it starts. Without them the failures would be told as something else
+// (no typeface, no display).
+bool DescriptorsLeft(int wanted) {
+  std::vector<int> opened;
+  bool enough = true;
+  for (int i = 0; i < wanted && enough; ++i) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) opened.push_back(fd);
+    enough = fd >= 0 || (errno != EMFILE && errno != ENFILE);
+  }
+  for (const int fd : opened) ::close(fd);
+  return enough;
+}
+
 int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
+  if (!DescriptorsLeft(2)) {
+    std::fprintf(stderr, "queuesaver: too many open files: no descriptor left for the display and the typeface\n");
+    return 1;
+  }
   try {
     qs::FreeTypeGlyphs glyphs;
     qs::SaverOptions options;
     options.glyphs = &glyphs;
     if (wayland != nullptr) return qs::RunWaylandSaver(wayland, options);
     return qs::RunX11Saver(target, options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "queuesaver: out of memory\n");
+    return 1;
   } catch (const std::exception& failure) {
     // Whatever is mapped goes with the process and its connection.
     std::fprintf(stderr, "queuesaver: %s\n", failure.what());
@@ -101,7 +127,7 @@ int main(int argc, char** argv) {
   if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen) wayland = qs::ConnectWayland();
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
-    const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentDisplayName();
+    const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentServerKey();
     if (instance.Acquire(qs::InstanceName(::getuid(), display)) == qs::SingleInstance::Claim::HeldElsewhere) return 0;
   }
 

@@ -1,4 +1,4 @@
-#include "platform/x11/Launch.h"
+#include "platform/posix/Launch.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
-// SingleInstance: one queuesaver per user and display.
+// SingleInstance: one queuesaver per user and display server.
 //
 // The claim is a Unix socket bound to a name in Linux's abstract namespace,
-// "\0queuesaver-<uid>-<display>". Binding is atomic, so of two instances started
+// "\0queuesaver-<uid>-<server>". Binding is atomic, so of two instances started
 // together exactly one wins; the name lives only as long as the socket, so the
 // kernel frees it when the holder ends in any way (a crash included), and no file
-// is written. The user id and the display in the name keep other users and other
-// displays apart.
+// is written. The user id and the server in the name keep other users and other
+// display servers apart.
 #pragma once
 
 #include <string>
@@ -23,6 +23,20 @@ std::string DisplayKey(std::string_view display);
 // The display the program runs on: DisplayKey($DISPLAY), else $WAYLAND_DISPLAY,
 // else empty.
 std::string CurrentDisplayName();
+
+// The X server a display name reaches, one key for it however it is reached.
+// Local names give DisplayKey's ":N" without any connection. A TCP name
+// ("localhost:N", "127.0.0.1:N", the host's own name) is connected: when the
+// server there is the one on the local socket of the same number (a window made
+// through one connection is read back through the other) the key is that ":N";
+// otherwise it is the server's address, "tcp:ADDRESS:PORT", so a remote server
+// is one server by name or by number. A name that reaches no server keeps
+// DisplayKey's spelling.
+std::string ServerKey(std::string_view display);
+
+// The display server the program runs on: ServerKey($DISPLAY), else
+// $WAYLAND_DISPLAY, else empty. The name the instance claim is made for.
+std::string CurrentServerKey();
 
 // The socket name (without its leading NUL) for a user and a display.
 std::string InstanceName(unsigned uid, std::string_view display);

@@ -1,0 +1,139 @@
+// The saver's own ordinary window.
+#include "platform/x11/PlainWindow.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/x11/Xcb.h"
+
+namespace qs {
+
+namespace {
+
+constexpr std::uint32_t kEventMask =
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
+// The keysyms that end the show: q, Q and Escape.
+constexpr std::uint32_t kKeysymQ = 0x0071;
+constexpr std::uint32_t kKeysymShiftQ = 0x0051;
+constexpr std::uint32_t kKeysymEscape = 0xff1b;
+
+void SetText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::string_view text) {
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 8, static_cast<std::uint32_t>(text.size()),
+                      text.data());
+}
+
+}  // namespace
+
+PlainWindow::PlainWindow(xcb_connection_t* c, int screenNumber) : c_(c) {
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+  if (it.rem == 0) throw StartFailure("the display has no screen " + std::to_string(screenNumber));
+  screen_ = it.data;
+}
+
+xcb_window_t PlainWindow::Create(int width, int height) {
+  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID"};
+  constexpr int kAtoms = 5;
+  xcb_intern_atom_cookie_t cookies[kAtoms];
+  for (int i = 0; i < kAtoms; ++i)
+    cookies[i] = xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+  xcb_atom_t atoms[kAtoms] = {};
+  for (int i = 0; i < kAtoms; ++i) {
+    const auto reply = Take(xcb_intern_atom_reply(c_, cookies[i], nullptr));
+    if (!reply) throw StartFailure("the X server did not answer");
+    atoms[i] = reply->atom;
+  }
+  protocols_ = atoms[0];
+  deleteWindow_ = atoms[1];
+
+  width = std::clamp(width, 1, std::max<int>(screen_->width_in_pixels, 1));
+  height = std::clamp(height, 1, std::max<int>(screen_->height_in_pixels, 1));
+  window_ = xcb_generate_id(c_);
+  const std::uint32_t values[] = {screen_->black_pixel, screen_->black_pixel, kEventMask};
+  CheckRequest(c_,
+               xcb_create_window_checked(c_, XCB_COPY_FROM_PARENT, window_, screen_->root, 0, 0,
+                                         static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
+                                         XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                                         XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, values),
+               "cannot create the window");
+
+  const std::string_view title = "Queue Saver";
+  SetText(c_, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
+  SetText(c_, window_, atoms[2], atoms[3], title);
+  SetText(c_, window_, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, title);
+  const char wmClass[] = "queuesaver\0Queuesaver";
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
+                      wmClass);
+  // The process id means something only with the machine it runs on.
+  char host[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
+    SetText(c_, window_, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atoms[4], XCB_ATOM_CARDINAL, 32, 1, &pid);
+  }
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
+  // WM_HINTS: takes the keyboard focus (input), and opens in the normal state.
+  const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+  // WM_NORMAL_HINTS: the program's own size (PSize), the window manager's place.
+  std::uint32_t sizeHints[18] = {};
+  sizeHints[0] = 8;
+  sizeHints[3] = static_cast<std::uint32_t>(width);
+  sizeHints[4] = static_cast<std::uint32_t>(height);
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                      sizeHints);
+  ReadKeymap();
+  return window_;
+}
+
+void PlainWindow::WatchKeys() { xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &kEventMask); }
+
+void PlainWindow::Show(bool visible) {
+  if (visible)
+    xcb_map_window(c_, window_);
+  else
+    xcb_unmap_window(c_, window_);
+  xcb_flush(c_);
+}
+
+bool PlainWindow::IsEndKey(const xcb_key_press_event_t& press) const {
+  return press.event == window_ && endKeys_.test(press.detail);
+}
+
+bool PlainWindow::IsCloseRequest(const xcb_client_message_event_t& message) const {
+  return message.window == window_ && message.type == protocols_ && message.format == 32 &&
+         message.data.data32[0] == deleteWindow_;
+}
+
+void PlainWindow::MappingChanged(const xcb_mapping_notify_event_t& notify) {
+  if (notify.request == XCB_MAPPING_KEYBOARD) ReadKeymap();
+}
+
+void PlainWindow::ReadKeymap() {
+  const xcb_setup_t* setup = xcb_get_setup(c_);
+  const int first = setup->min_keycode;
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  const auto map = Take(xcb_get_keyboard_mapping_reply(
+      c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+  if (!map) return;  // the keys stay as they were read last
+  endKeys_.reset();
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+  const int per = map->keysyms_per_keycode;
+  const int length = xcb_get_keyboard_mapping_keysyms_length(map.get());
+  for (int k = 0; k < count; ++k) {
+    // The first group's plain and shifted symbols.
+    for (int j = 0; j < std::min(per, 2); ++j) {
+      const int i = k * per + j;
+      if (i >= length) break;
+      if (syms[i] == kKeysymQ || syms[i] == kKeysymShiftQ || syms[i] == kKeysymEscape) endKeys_.set(first + k);
+    }
+  }
+}
+
+}  // namespace qs

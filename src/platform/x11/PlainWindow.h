@@ -1,0 +1,55 @@
+// PlainWindow: the saver's own ordinary window (-window), for watching the show
+// on the desktop.
+//
+// A top-level window the window manager frames, moves and sizes like any other,
+// titled "Queue Saver", with its class, process id and machine set so that task
+// lists and window managers know it. It is drawn into as a daemon's window is
+// (the scene fit whole at the desktop's scale, repainted whole when it is sized);
+// only its own keys q and Escape and the window manager's close button end the
+// show. Every other key, click and motion is the desktop's: the cursor stays.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <bitset>
+#include <cstdint>
+
+namespace qs {
+
+class PlainWindow {
+ public:
+  // The screen of that number on the connection; throws StartFailure when there
+  // is none.
+  PlainWindow(xcb_connection_t* c, int screenNumber);
+
+  // Creates the window, unmapped: this many device pixels, black, cut to the
+  // screen.
+  xcb_window_t Create(int width, int height);
+  // What this program hears from the window: its exposes, size and end, and key
+  // presses (again after anything else set the selection).
+  void WatchKeys();
+  // Maps the window (where the window manager puts it), or unmaps it.
+  void Show(bool visible);
+
+  // Whether a key press on the window is q or Escape.
+  [[nodiscard]] bool IsEndKey(const xcb_key_press_event_t& press) const;
+  // Whether a client message asks the window to close (WM_DELETE_WINDOW).
+  [[nodiscard]] bool IsCloseRequest(const xcb_client_message_event_t& message) const;
+  // Reads the keyboard's mapping again when a mapping notification says it changed.
+  void MappingChanged(const xcb_mapping_notify_event_t& notify);
+
+  [[nodiscard]] xcb_window_t Id() const { return window_; }
+
+ private:
+  // Which key codes give q, Q or Escape in the keyboard's first group.
+  void ReadKeymap();
+
+  xcb_connection_t* c_;
+  xcb_screen_t* screen_ = nullptr;
+  xcb_window_t window_ = 0;
+  xcb_atom_t protocols_ = 0;
+  xcb_atom_t deleteWindow_ = 0;
+  std::bitset<256> endKeys_;
+};
+
+}  // namespace qs

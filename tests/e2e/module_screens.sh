@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Module mode in a window on another screen of the display than the default one,
+# whose visual is that screen's (here 16-bit true colour beside a 24-bit default
+# screen): the scene's frame is drawn there, and the module ends on SIGTERM.
+# (The window lies at screen 1's top left; the screenshot is of that screen.)
+#   module_screens.sh path/to/queuesaver path/to/frame_check path/to/x_window
+source "$(dirname "$0")/lib.sh"
+QS=$1
+CHECK=$2
+XW=$3
+start_xvfb 1280x720 24 -screen 1 1024x640x16
+second="${DISPLAY%.*}.1"
+
+DISPLAY=$second "$XW" map 900x500 >"$E2E_TMP/id" &
+for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
+id=$(cat "$E2E_TMP/id")
+[ -n "$id" ] || fail "x_window made no window on screen 1"
+
+# The display's default screen is 0: the window is looked up where it is.
+"$QS" -window-id "$id" 2>"$E2E_TMP/err" &
+pid=$!
+sleep 1
+kill -0 $pid 2>/dev/null || fail "the module ended at once: $(cat "$E2E_TMP/err")"
+passed=0
+for attempt in $(seq 1 20); do
+  import -display "$second" -window root -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
+  if "$CHECK" "$E2E_TMP/shot.ppm" --coarse >"$E2E_TMP/check.txt"; then
+    passed=1
+    break
+  fi
+  sleep 0.5
+done
+cat "$E2E_TMP/check.txt"
+[ "$passed" = 1 ] || fail "no screenshot of screen 1 showed the scene's frame (last check above)"
+echo "ok the module draws the frame in a 16-bit window on screen 1 (screenshot $attempt)"
+request_end $pid TERM
+[ "$EXIT_STATUS" = 0 ] || fail "the module ended with status $EXIT_STATUS on SIGTERM"
+echo "ok it ends on SIGTERM with status 0"

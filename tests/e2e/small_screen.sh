@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# /s on a screen smaller than the scene's place (700 x 320 logical pixels): 640 x
+# 300 at 96 dpi, and 1280 x 600 at Xft.dpi 192 (the same 640 x 300 logical pixels).
+# The scene is drawn at the screen's own scale, not made smaller to fit, and its
+# origin is negative: its left and top part fall off the screen and the time axis
+# runs to the right edge.
+#   small_screen.sh path/to/queuesaver path/to/frame_check path/to/x_window
+source "$(dirname "$0")/lib.sh"
+QS=$1
+CHECK=$2
+start_xvfb 1400x700
+
+for c in "640x300 96" "1280x600 192"; do
+  read -r size dpi <<<"$c"
+  # -noreset: the resources merged here outlive xrdb, the only client so far.
+  start_xephyr -noreset -screen "$size"
+  echo "Xft.dpi: $dpi" | xrdb -merge
+  "$QS" /s &
+  pid=$!
+  wait_window '^Form1$' >/dev/null
+  passed=0
+  for _ in $(seq 30); do
+    import -window root -depth 8 "$E2E_TMP/shot.ppm"
+    if "$CHECK" "$E2E_TMP/shot.ppm" --cut "$dpi" >"$E2E_TMP/check.txt"; then
+      passed=1
+      break
+    fi
+    sleep 0.1
+  done
+  cat "$E2E_TMP/check.txt"
+  [ "$passed" = 1 ] || fail "$size at $dpi dpi: the scene is not at the screen's scale with a negative origin"
+  echo "ok $size at $dpi dpi: the scene at the screen's own scale, cut off at the screen's edges"
+  request_end "$pid" TERM
+  [ "$EXIT_STATUS" = 0 ] || fail "$size: SIGTERM ended the saver with status $EXIT_STATUS"
+  kill "$E2E_NESTED"
+  wait "$E2E_NESTED" 2>/dev/null || true
+  E2E_NESTED=""
+  export DISPLAY=$XVFB_DISPLAY
+done

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The end signals end the saver whatever the X server does: with the server
+# stopped (SIGSTOP) for two seconds under a running saver, so that its presents
+# find the connection full, SIGTERM, SIGINT and SIGHUP each end /s and module mode
+# with status 0 within 100 ms; the server, resumed, runs a new /s that ends on a
+# key.
+#   stalled_server.sh path/to/queuesaver path/to/frame_check path/to/x_window
+source "$(dirname "$0")/lib.sh"
+QS=$1
+XW=$3
+start_xvfb 1920x1080
+# A stopped server would never end on the cleanup's SIGTERM.
+trap 'kill -CONT "$E2E_XVFB" 2>/dev/null || true; e2e_cleanup' EXIT
+
+cases=("/s TERM" "/s INT" "/s HUP" "-window-id TERM" "-window-id INT" "-window-id HUP")
+for c in "${cases[@]}"; do
+  read -r mode how <<<"$c"
+  helper=""
+  if [ "$mode" = /s ]; then
+    "$QS" /s &
+    pid=$!
+    wait_window '^Form1$' >/dev/null
+  else
+    rm -f "$E2E_TMP/id"
+    "$XW" map 1600x900 >"$E2E_TMP/id" &
+    helper=$!
+    for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
+    [ -s "$E2E_TMP/id" ] || fail "x_window made no window"
+    "$QS" -window-id "$(cat "$E2E_TMP/id")" &
+    pid=$!
+  fi
+  sleep 0.5
+  kill -0 $pid 2>/dev/null || fail "$mode ended by itself"
+  kill -STOP "$E2E_XVFB"
+  sleep 2
+  request_end $pid "$how"
+  kill -CONT "$E2E_XVFB"
+  [ "$EXIT_STATUS" = 0 ] || fail "$mode: $how under a stopped server ended it with status $EXIT_STATUS"
+  [ "$EXIT_MS" -le 100 ] || fail "$mode: $how under a stopped server took ${EXIT_MS} ms to end it"
+  [ -z "$helper" ] || { kill "$helper" 2>/dev/null || true; wait "$helper" 2>/dev/null || true; }
+
+  # The resumed server has nothing broken: a new saver maps, runs and ends.
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
+    sleep 0.02
+  done
+  "$QS" /s &
+  again=$!
+  wait_window '^Form1$' 3 >/dev/null
+  sleep 0.3
+  xdotool key x
+  expect_exit0 $again 1 "a new /s after $mode $how under a stopped server did not run and end on a key"
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
+    sleep 0.02
+  done
+  echo "ok $mode: $how under a stopped server ends it with status 0 in ${EXIT_MS} ms; a new start runs"
+done

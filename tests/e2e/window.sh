@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# -window: the show in an ordinary top-level window of its own. It is titled
+# "Queue Saver", names its class, process and machine, and is no override-redirect
+# window; the frame is drawn in it at 1:1 where it fits and scaled down whole
+# where it does not; a resize repaints the whole scene long before an episode
+# could have drawn it anew; keys other than q and Escape, clicks and motion leave
+# it running, and q, Escape, a close request, SIGTERM, SIGINT and SIGHUP end it
+# with status 0. Under a real window manager (openbox) the window is framed,
+# follows a resize asked of the manager, and the manager's close action ends it.
+#   window.sh path/to/queuesaver path/to/frame_check path/to/x_window
+source "$(dirname "$0")/lib.sh"
+QS=$1
+CHECK=$2
+XW=$3
+start_xvfb 1600x1000
+xsetroot -solid '#303030'
+
+# Polls window $1 for up to 3 s until frame_check, with the arguments after $2,
+# passes on its screenshot; $2 names the moment. Prints the time since T0.
+expect_scene() {
+  local id=$1 what=$2
+  shift 2
+  for _ in $(seq 30); do
+    import -window "$id" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
+    if [ -s "$E2E_TMP/shot.ppm" ] && "$CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"; then
+      echo "ok $what: the whole frame is in the window $(($(now_ms) - T0)) ms after it"
+      return 0
+    fi
+    sleep 0.1
+  done
+  cat "$E2E_TMP/check.txt"
+  fail "$what: no whole frame in the window within 3 s"
+}
+
+# Starts queuesaver -window; sets PID and ID.
+start_window() {
+  "$QS" "${1:--window}" &
+  PID=$!
+  T0=$(now_ms)
+  ID=$(wait_window '^Queue Saver$')
+}
+
+# The value of property $2 of window $1, as xprop prints it.
+property() { xprop -id "$1" "$2" | sed 's/^[^=]*= //'; }
+
+# --- Without a window manager -------------------------------------------------
+
+start_window -window
+[ "$(property "$ID" WM_CLASS)" = '"queuesaver", "Queuesaver"' ] || fail "WM_CLASS is $(property "$ID" WM_CLASS)"
+[ "$(property "$ID" _NET_WM_NAME)" = '"Queue Saver"' ] || fail "_NET_WM_NAME is $(property "$ID" _NET_WM_NAME)"
+[ "$(property "$ID" _NET_WM_PID)" = "$PID" ] || fail "_NET_WM_PID is $(property "$ID" _NET_WM_PID), not $PID"
+[ "$(property "$ID" WM_CLIENT_MACHINE)" = "\"$(hostname)\"" ] ||
+  fail "WM_CLIENT_MACHINE is $(property "$ID" WM_CLIENT_MACHINE)"
+property "$ID" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW || fail "no WM_DELETE_WINDOW in WM_PROTOCOLS"
+xwininfo -id "$ID" -all | grep -q 'Override Redirect State: no' || fail "the window is override-redirect"
+[ "$(window_size "$ID")" = 800x400 ] || fail "the window opens at $(window_size "$ID"), not 800x400"
+echo "ok the window is titled, names its class, pid $PID and machine, and is an ordinary window"
+expect_scene "$ID" "the start"
+
+# Input over the window and with the focus on it ends nothing.
+xdotool windowfocus --sync "$ID"
+xdotool mousemove --window "$ID" 100 100 sleep 0.05 mousemove --window "$ID" 300 200
+xdotool key x space Return a shift+a F1 ctrl+c
+xdotool click 1 click 3 mousemove --window "$ID" 50 60
+sleep 0.5
+kill -0 "$PID" 2>/dev/null || fail "input ended the window's show"
+[ "$(xdotool getwindowfocus)" = "$((ID))" ] || fail "the focus left the window"
+T0=$(now_ms)
+expect_scene "$ID" "keys, clicks and motion"
+
+# Sized larger and smaller than the scene: the whole scene at once each time, at
+# 1:1 and then scaled down to fit.
+for size in "1200 700" "480 300" "900 420"; do
+  read -r w h <<<"$size"
+  T0=$(now_ms)
+  xdotool windowsize "$ID" "$w" "$h"
+  if [ "$w" -ge 731 ]; then
+    expect_scene "$ID" "sized ${w}x$h"
+  else
+    expect_scene "$ID" "sized ${w}x$h" --scaled
+  fi
+  [ "$(window_size "$ID")" = "${w}x$h" ] || fail "the window is $(window_size "$ID"), not ${w}x$h"
+done
+kill -0 "$PID" 2>/dev/null || fail "a resize ended the window's show"
+
+# Every way to end it; the first run's window ends on q.
+cases=(q Escape close TERM INT HUP)
+for how in "${cases[@]}"; do
+  if [ "$how" != q ]; then
+    start_window --window
+    sleep 0.3
+  fi
+  case $how in
+    q | Escape)
+      xdotool windowfocus --sync "$ID"
+      (sleep 3; kill -9 "$PID" 2>/dev/null) &
+      guard=$!
+      t0=$(now_ms)
+      xdotool key "$how"
+      EXIT_STATUS=0
+      wait "$PID" || EXIT_STATUS=$?
+      EXIT_MS=$(($(now_ms) - t0))
+      kill $guard 2>/dev/null || true
+      wait $guard 2>/dev/null || true
+      [ "$EXIT_STATUS" != 137 ] || fail "$how did not end the window's show within 3 s"
+      ;;
+    *) request_end "$PID" "$how" "$ID" "$XW" ;;
+  esac
+  [ "$EXIT_STATUS" = 0 ] || fail "$how ended the window's show with status $EXIT_STATUS"
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name '^Queue Saver$' 2>/dev/null)" ] && break
+    sleep 0.02
+  done
+  [ -z "$(xdotool search --onlyvisible --name '^Queue Saver$' 2>/dev/null)" ] || fail "a window is left after $how"
+  echo "ok $how ends it with status 0 in $EXIT_MS ms"
+done
+
+# --- Under openbox --------------------------------------------------------------
+
+command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh --tests installs it)"
+mkdir -p "$E2E_TMP/home"
+HOME="$E2E_TMP/home" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+
+start_window -window
+parent=$(xwininfo -id "$ID" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+[ "$((parent))" != "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | head -n1)" ] ||
+  fail "openbox did not frame the window"
+expect_scene "$ID" "the start under openbox"
+T0=$(now_ms)
+xdotool windowsize "$ID" 1000 500
+expect_scene "$ID" "sized 1000x500 under openbox"
+[ "$(window_size "$ID")" = 1000x500 ] || fail "under openbox the window is $(window_size "$ID"), not 1000x500"
+
+# The window manager's own close (openbox's Close action on Alt+F4, as its close
+# button does): a WM_DELETE_WINDOW from the manager.
+xdotool windowactivate --sync "$ID"
+(sleep 3; kill -9 "$PID" 2>/dev/null) &
+guard=$!
+t0=$(now_ms)
+xdotool key alt+F4
+EXIT_STATUS=0
+wait "$PID" || EXIT_STATUS=$?
+EXIT_MS=$(($(now_ms) - t0))
+kill $guard 2>/dev/null || true
+wait $guard 2>/dev/null || true
+[ "$EXIT_STATUS" != 137 ] || fail "openbox's close did not end the window's show within 3 s"
+[ "$EXIT_STATUS" = 0 ] || fail "openbox's close ended the window's show with status $EXIT_STATUS"
+echo "ok openbox's close ends it with status 0 in $EXIT_MS ms"
