@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace qs {
@@ -79,9 +80,15 @@ std::string DefaultSansFile() {
 }  // namespace
 
 // The library is touched by the opening alone until Ready has seen it end.
-FreeTypeGlyphs::FreeTypeGlyphs()
-    : ft_(std::make_unique<Library>()),
-      opening_(std::async(std::launch::async, [this] { return Open(DefaultSansFile()); })) {}
+FreeTypeGlyphs::FreeTypeGlyphs() : ft_(std::make_unique<Library>()) {
+  try {
+    opening_ = std::async(std::launch::async, [this] { return Open(DefaultSansFile()); });
+  } catch (const std::system_error&) {
+    // No thread to be had (too little memory for its stack): found here, as the
+    // caller waits.
+    file_ = Open(DefaultSansFile());
+  }
+}
 
 FreeTypeGlyphs::FreeTypeGlyphs(const std::string& fontFile) : ft_(std::make_unique<Library>()) {
   file_ = Open(fontFile);
