@@ -32,8 +32,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: x_window map WIDTHxHEIGHT | x_window close ID | x_window focus -\n");
     return 2;
   }
+  // An Xvfb whose last client has just gone resets, and refuses connections for
+  // that moment: try again for up to two seconds before giving up.
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  for (int attempt = 0; xcb_connection_has_error(c) != 0 && attempt < 40; ++attempt) {
+    xcb_disconnect(c);
+    usleep(50'000);
+    c = xcb_connect(nullptr, &screenNumber);
+  }
   if (xcb_connection_has_error(c) != 0) {
     std::fprintf(stderr, "x_window: cannot open the display\n");
     return 1;

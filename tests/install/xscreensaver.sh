@@ -73,7 +73,9 @@ programs:	\\
 		$module -root		\\n\\
 
 EOF
-start_xvfb 1280x1024 "$DEPTH"
+# No reset between the readiness probe's connection and the daemon's: a server
+# that resets when its last client goes may refuse the daemon for that moment.
+start_xvfb 1280x1024 "$DEPTH" -noreset
 as_user=(env HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run")
 if [ "$(id -u)" = 0 ]; then
   chown -R $RUN_AS:$RUN_AS "$HOME_DIR"

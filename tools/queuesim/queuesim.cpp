@@ -107,11 +107,10 @@ std::string Duration(double seconds) {
 
 // The progress line on stderr: events, simulated time, events per second and an
 // estimate of the time left, rewritten in place a few times a second once a run has
-// taken a quarter of a second. The clock is read only every kCheckEvery events.
+// taken a quarter of a second. The run calls Tick only every so many events (its
+// own rule), so reading the clock here costs nothing that counts.
 class Progress {
  public:
-  static constexpr std::uint64_t kCheckEvery = 1u << 18;  // about 10 ms of events
-
   Progress(const Settings& s, Clock::time_point start) : s_(s), start_(start), next_(start + kInterval) {}
 
   // fraction: how much of the run is done by its horizon or episodes, 0 to 1.
