@@ -17,3 +17,7 @@ add_executable(bare_sleep ${CMAKE_CURRENT_LIST_DIR}/bare_sleep.c)
 
 add_executable(request_floor ${CMAKE_CURRENT_LIST_DIR}/request_floor.c)
 target_link_libraries(request_floor PRIVATE PkgConfig::BENCH_XCB)
+
+# The show's own work per wait and per step, on a frame buffer without a display.
+add_executable(bench_show ${CMAKE_CURRENT_LIST_DIR}/bench_show.cpp)
+target_link_libraries(bench_show PRIVATE qs_freetype qs_warnings benchmark::benchmark)

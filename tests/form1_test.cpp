@@ -152,6 +152,15 @@ TEST(WaitUnits, PresentsWhatChangedOnceBeforeItSleeps) {
   EXPECT_EQ(f.host.presents.size(), 1u);
 }
 
+TEST(WaitUnits, PresentsTheWholeBufferAfterARepaintThatChangedNoPixel) {
+  Fixture f;
+  ASSERT_TRUE(f.form.WaitUnits(1));
+  f.form.Repaint();  // the scene not yet begun: black over black
+  ASSERT_TRUE(f.form.WaitUnits(1));
+  ASSERT_EQ(f.host.presents.size(), 1u);
+  EXPECT_EQ(f.host.presents[0].area, f.surface.Buffer().Whole());
+}
+
 TEST(WaitUnits, PresentsAtTheDisplaysScale) {
   FakeHost host;
   RecordingSurface surface(100, 100, 144);

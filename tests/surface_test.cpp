@@ -205,6 +205,61 @@ TEST(FrameBuffer, BlendMixesCoverageOverWhatIsThereAndCutsAtTheEdges) {
   EXPECT_TRUE(buffer.TakeDirty().Empty());
 }
 
+// A box or a line makes dirty only the pixels it changed: an erase box over a
+// letter presents the letter's ink, and over black nothing at all.
+struct DirtyCase {
+  const char* name;
+  Pixel inkTopLeft, inkBottomRight;  // what stands there before, in warm
+  Pixel boxTopLeft, boxBottomRight;  // then a box of this colour
+  Rgb colour;
+  DeviceRect dirty;
+};
+
+class FrameBufferDirtyTest : public ::testing::TestWithParam<DirtyCase> {};
+
+TEST_P(FrameBufferDirtyTest, BoxMakesDirtyWhatItChanged) {
+  const DirtyCase& c = GetParam();
+  FrameBuffer buffer(40, 30, 96);
+  buffer.Box(c.inkTopLeft, c.inkBottomRight, kWarm);
+  buffer.TakeDirty();
+  buffer.Box(c.boxTopLeft, c.boxBottomRight, c.colour);
+  EXPECT_EQ(buffer.TakeDirty(), c.dirty);
+  EXPECT_EQ(buffer.CountInBox(c.boxTopLeft, c.boxBottomRight, c.colour),
+            (c.boxBottomRight.x - c.boxTopLeft.x + 1) * (c.boxBottomRight.y - c.boxTopLeft.y + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameBufferDirtyTest,
+    ::testing::Values(DirtyCase{"EraseOverBlack", {0, 0}, {-1, -1}, {5, 5}, {20, 20}, kBlack, {}},
+                      DirtyCase{"EraseOverInk", {8, 9}, {12, 14}, {5, 5}, {20, 20}, kBlack, {8, 9, 13, 15}},
+                      DirtyCase{"EraseOverPartOfTheInk", {2, 2}, {9, 9}, {5, 6}, {20, 20}, kBlack, {5, 6, 10, 10}},
+                      DirtyCase{"PaintOverBlack", {0, 0}, {-1, -1}, {5, 5}, {7, 6}, kCyan, {5, 5, 8, 7}},
+                      DirtyCase{"SameColourAgain", {3, 3}, {9, 9}, {4, 4}, {8, 8}, kWarm, {}},
+                      DirtyCase{"InkOnlyAtTheEnds", {5, 5}, {5, 5}, {5, 5}, {30, 5}, kCyan, {5, 5, 31, 6}}),
+    [](const ::testing::TestParamInfo<DirtyCase>& param) { return std::string(param.param.name); });
+
+TEST(FrameBuffer, BlendOverBlackMixesAsOverAnyColour) {
+  // The same coverage over black and over a colour, in two fore colours one after
+  // the other: (fore * c + under * (255 - c) + 127) / 255 each.
+  FrameBuffer buffer(4, 2, 96);
+  buffer.Box({0, 1}, {3, 1}, RGB(10, 20, 30));
+  Coverage c;
+  c.Width = 4;
+  c.Height = 2;
+  c.Alpha = {255, 128, 1, 0, 255, 128, 1, 0};
+  buffer.Blend({0, 0}, c, RGB(255, 100, 0));
+  EXPECT_EQ(buffer.DeviceAt(0, 0), RGB(255, 100, 0));
+  EXPECT_EQ(buffer.DeviceAt(1, 0), RGB(128, 50, 0));
+  EXPECT_EQ(buffer.DeviceAt(2, 0), RGB(1, 0, 0));
+  EXPECT_EQ(buffer.DeviceAt(3, 0), kBlack);
+  EXPECT_EQ(buffer.DeviceAt(1, 1), RGB(133, 60, 15));
+  EXPECT_EQ(buffer.DeviceAt(2, 1), RGB(11, 20, 30));
+  buffer.Box({0, 0}, {3, 0}, kBlack);
+  buffer.Blend({0, 0}, c, RGB(0, 0, 255));
+  EXPECT_EQ(buffer.DeviceAt(0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(buffer.DeviceAt(1, 0), RGB(0, 0, 128));
+}
+
 TEST(FrameBuffer, DrawsIntoMemoryItIsGivenAtItsStride) {
   std::vector<std::uint32_t> memory(6 * 2, 0x123456);
   FrameBuffer buffer;

@@ -9,7 +9,9 @@
 // The show draws on the surface's frame buffer, which covers the scene's box at
 // the display's scale; WaitUnits puts what changed on the screen through the host
 // before it sleeps, so a present happens once per wait, and once more after a
-// batch of events that made the show repaint.
+// batch of events that made the show repaint. An event's figures and queue go up
+// by themselves just before its walk's first step, so that every step of a walk
+// presents only the ink it erased and the letter it drew.
 //
 // Form1.cpp holds the stop handling, pacing, the sequences and the scene's place;
 // Show.cpp the episode loop, the static frame, the animation and the repaint.

@@ -219,6 +219,9 @@ void Form1::Repaint() {
   const float textX = surface_.TextX(), textY = surface_.TextY();
   surface_.SetObserver(nullptr);
   PaintScene(surface_);
+  // The screen lost its pixels, or the buffer moved under them: all of it goes up,
+  // also where the repaint drew what was there already.
+  surface_.Buffer().MarkDirty(surface_.Buffer().Whole());
   surface_.SetFontSize(points);
   surface_.DrawLine(textX, textY, textX, textY);  // a zero-length line only moves the text position
   surface_.SetObserver(observer);
@@ -237,6 +240,7 @@ bool Form1::WalkStep(Letter letter, int x, int row) {
 bool Form1::AnimateArrival(int before) {
   const Letter letter = model_.ChooseLetter();
   surface_.SetFontSize(kLetterPoints);
+  PresentChanges();  // the status line, apart from the walk's first step
   for (int x = kWalkStartX; x <= WalkEndX(before); x += kStep)
     if (!WalkStep(letter, x, QueueRow_)) return false;
   history_.walker.active = false;
@@ -269,6 +273,7 @@ bool Form1::AnimateCompletion(int server) {
   DrawStanding(pen);
 
   const int row = ServerRow(server);
+  PresentChanges();  // W, E[W] and the queue, apart from the walk's first step
   for (int x = kExitStartX; x <= kExitEndX; x += kStep)
     if (!WalkStep(departure.DepartingLetter, x, row)) return false;
   history_.walker.active = false;

@@ -1,7 +1,9 @@
 #include "surface/FrameBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace qs {
 
@@ -11,6 +13,20 @@ long long FloorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b
 
 // Far enough outside any buffer to be cut off, yet safe from overflow.
 constexpr long long kFarAway = 1LL << 28;
+
+// Whether n pixels from p are all black. Most of what an erase box covers is
+// black already, and the library's compare reads it many pixels at a time.
+bool AllBlack(const std::uint32_t* p, std::size_t n) {
+  static constexpr std::array<std::uint32_t, 512> kBlackRow{};
+  static_assert(PixelOf(kBlack) == 0);
+  while (n > 0) {
+    const std::size_t part = std::min(n, kBlackRow.size());
+    if (std::memcmp(p, kBlackRow.data(), part * sizeof *p) != 0) return false;
+    p += part;
+    n -= part;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -69,8 +85,27 @@ DeviceRect FrameBuffer::DeviceSpan(int x0, int y0, int x1, int y1) const {
 void FrameBuffer::Fill(const DeviceRect& area, Rgb colour) {
   if (area.Empty()) return;
   const std::uint32_t value = PixelOf(colour);
-  for (int y = area.Top; y < area.Bottom; ++y) std::fill(Row(y) + area.Left, Row(y) + area.Right, value);
-  dirty_.Unite(area);
+  // Only what changes is written and made dirty: an erase box over a walking
+  // letter's old place presents that letter's ink, not the whole box.
+  DeviceRect changed;
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    std::uint32_t* const begin = Row(y) + area.Left;
+    std::uint32_t* const end = Row(y) + area.Right;
+    if (value == PixelOf(kBlack) && AllBlack(begin, static_cast<std::size_t>(end - begin))) continue;
+    std::uint32_t* first = begin;
+    while (first != end && *first == value) ++first;
+    if (first == end) continue;
+    std::uint32_t* last = end;
+    while (*(last - 1) == value) --last;
+    if (value == PixelOf(kBlack)) {
+      std::memset(first, 0, static_cast<std::size_t>(last - first) * sizeof *first);
+    } else {
+      std::fill(first, last, value);
+    }
+    const auto column = [this, y](const std::uint32_t* p) { return static_cast<int>(p - Row(y)); };
+    changed.Unite(DeviceRect{column(first), y, column(last), y + 1});
+  }
+  dirty_.Unite(changed);
 }
 
 void FrameBuffer::Line(Pixel a, Pixel b, Rgb colour) {
@@ -114,7 +149,18 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
     __builtin_prefetch(Row(y) + area.Left, 1);
     __builtin_prefetch(Row(y) + area.Right - 1, 1);
   }
-  const std::uint32_t solid = PixelOf(colour);
+  // Text mostly lands on black: there a coverage value gives the same pixel every
+  // time, so the mixes are made once per colour.
+  if (!overBlackValid_ || overBlackColour_ != colour) {
+    // (fore * c + 127) / 255: the mix below with nothing behind; 255 gives the colour.
+    const auto overBlack = [](int fore, int c) { return (fore * c + 127) / 255; };
+    for (int c = 0; c < 256; ++c)
+      overBlack_[static_cast<std::size_t>(c)] =
+          PixelOf(RGB(overBlack(colour.r, c), overBlack(colour.g, c), overBlack(colour.b, c)));
+    overBlackColour_ = colour;
+    overBlackValid_ = true;
+  }
+  const std::uint32_t black = PixelOf(kBlack);
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::uint32_t* row = Row(y) + area.Left;
     const std::uint8_t* cover =
@@ -122,12 +168,13 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
     for (int i = 0, n = area.Width(); i < n; ++i) {
       const int c = cover[i];
       if (c == 0) continue;
-      if (c == 255) {
-        row[i] = solid;
+      const std::uint32_t under = row[i];
+      if (under == black || c == 255) {
+        row[i] = overBlack_[static_cast<std::size_t>(c)];
         continue;
       }
-      const Rgb back = RgbOf(row[i]);
-      const auto mix = [c](int fore, int under) { return (fore * c + under * (255 - c) + 127) / 255; };
+      const Rgb back = RgbOf(under);
+      const auto mix = [c](int fore, int behind) { return (fore * c + behind * (255 - c) + 127) / 255; };
       row[i] = PixelOf(RGB(mix(colour.r, back.r), mix(colour.g, back.g), mix(colour.b, back.b)));
     }
   }

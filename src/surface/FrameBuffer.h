@@ -17,11 +17,14 @@
 // - Whatever falls outside the buffer is cut off.
 // - Text is blended from coverage, in device pixels.
 //
-// Everything written since the last TakeDirty is held as one device rectangle,
-// which is what a backend puts on the screen at the next present. The memory may
+// Every pixel changed since the last TakeDirty lies in one device rectangle, which
+// is what a backend puts on the screen at the next present: a line or a box counts
+// only the pixels it changed (an erase box over black changes nothing), a blend
+// its mask's box, a new size or MarkDirty all they name. The memory may
 // be the backend's own (a DIB section, a shared-memory image) or the buffer's.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -154,6 +157,10 @@ class FrameBuffer {
   std::uint32_t* memory_ = nullptr;
   std::vector<std::uint32_t> own_;
   DeviceRect dirty_;
+  // Each coverage value's pixel over black in the colour text was blended in last.
+  std::array<std::uint32_t, 256> overBlack_{};
+  Rgb overBlackColour_;
+  bool overBlackValid_ = false;
 };
 
 }  // namespace qs

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace qs {
@@ -78,17 +79,39 @@ std::string DefaultSansFile() {
 
 }  // namespace
 
-FreeTypeGlyphs::FreeTypeGlyphs() : ft_(std::make_unique<Library>()) { Open(DefaultSansFile()); }
+// The library is touched by the opening alone until Ready has seen it end.
+FreeTypeGlyphs::FreeTypeGlyphs() : ft_(std::make_unique<Library>()) {
+  try {
+    opening_ = std::async(std::launch::async, [this] { return Open(DefaultSansFile()); });
+  } catch (const std::system_error&) {
+    // No thread to be had (too little memory for its stack): found here, as the
+    // caller waits.
+    file_ = Open(DefaultSansFile());
+  }
+}
 
-FreeTypeGlyphs::FreeTypeGlyphs(const std::string& fontFile) : ft_(std::make_unique<Library>()) { Open(fontFile); }
+FreeTypeGlyphs::FreeTypeGlyphs(const std::string& fontFile) : ft_(std::make_unique<Library>()) {
+  file_ = Open(fontFile);
+}
 
 FreeTypeGlyphs::~FreeTypeGlyphs() = default;
 
-void FreeTypeGlyphs::Open(const std::string& fontFile) {
+std::string FreeTypeGlyphs::Open(const std::string& fontFile) {
   if (FT_Init_FreeType(&ft_->library) != 0) throw std::runtime_error("FreeType could not be initialised");
   if (FT_New_Face(ft_->library, fontFile.c_str(), 0, &ft_->face) != 0 || FT_IS_SCALABLE(ft_->face) == 0)
     throw std::runtime_error("cannot read the typeface " + fontFile);
-  file_ = fontFile;
+  return fontFile;
+}
+
+void FreeTypeGlyphs::Ready() const {
+  if (opening_.valid()) {
+    try {
+      file_ = opening_.get();
+    } catch (...) {
+      failed_ = std::current_exception();
+    }
+  }
+  if (failed_) std::rethrow_exception(failed_);
 }
 
 const FreeTypeGlyphs::Scale& FreeTypeGlyphs::ScaleOf(int points, int dpi) {
@@ -138,6 +161,7 @@ const FreeTypeGlyphs::Scale& FreeTypeGlyphs::ScaleOf(int points, int dpi) {
 }
 
 void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage& out) {
+  Ready();
   out = Coverage{};
   const std::vector<char32_t> text = CodePoints(utf8);
   if (text.empty()) return;
@@ -247,15 +271,13 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
   out.Height = y1 - y0;
   out.Alpha.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 0);
   for (const Placed& p : placed) {
+    // Glyphs that meet keep the larger coverage of the two, row by row.
     const Rendered& g = *p.glyph;
-    for (int y = 0; y < g.height; ++y)
-      for (int x = 0; x < g.width; ++x) {
-        std::uint8_t& dst = out.Alpha[static_cast<std::size_t>(y + p.top - y0) * static_cast<std::size_t>(out.Width) +
-                                      static_cast<std::size_t>(x + p.left - x0)];
-        dst = std::max(
-            dst,
-            g.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)]);
-      }
+    for (int y = 0; y < g.height; ++y) {
+      std::uint8_t* to = out.Alpha.data() + static_cast<std::ptrdiff_t>(y + p.top - y0) * out.Width + (p.left - x0);
+      const std::uint8_t* from = g.alpha.data() + static_cast<std::ptrdiff_t>(y) * g.width;
+      for (int x = 0; x < g.width; ++x) to[x] = std::max(to[x], from[x]);
+    }
   }
 }
 

@@ -16,9 +16,16 @@
 //   letter in a server's cell keeps its ink when the first step of a walk-off
 //   clears the column beside the cell.
 // Outlines are rendered unhinted, so the geometry is the same at every size.
+//
+// Finding the default typeface (fontconfig reads its configuration and caches)
+// takes a few milliseconds; it runs beside the caller from the constructor on, so
+// a saver opens its windows meanwhile, and the first text waits for it. A failure
+// to find or open one is thrown from there.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +41,8 @@ namespace qs {
 
 class FreeTypeGlyphs final : public GlyphSource {
  public:
-  // The default sans-serif typeface; std::runtime_error when there is none.
+  // The default sans-serif typeface, found and opened beside the caller; the first
+  // Render or FontFile throws std::runtime_error when there is none.
   FreeTypeGlyphs();
   // A given font file.
   explicit FreeTypeGlyphs(const std::string& fontFile);
@@ -44,7 +52,10 @@ class FreeTypeGlyphs final : public GlyphSource {
 
   void Render(std::string_view utf8, int points, int dpi, Coverage& out) override;
 
-  [[nodiscard]] const std::string& FontFile() const { return file_; }
+  [[nodiscard]] const std::string& FontFile() const {
+    Ready();
+    return file_;
+  }
   // How many rendered glyphs are kept.
   [[nodiscard]] std::size_t KeptGlyphs() const { return rendered_.size(); }
   // The cell of a point size in logical pixels, as the scene's geometry names it.
@@ -57,11 +68,13 @@ class FreeTypeGlyphs final : public GlyphSource {
     double inkLeftPx = 0;  // how far capitals reach left of their origin (<= 0 reaches left)
   };
   const Scale& ScaleOf(int points, int dpi);
-  void Open(const std::string& fontFile);
+  // Opens the typeface of a file in the library; returns the file.
+  std::string Open(const std::string& fontFile);
+  // Waits until the typeface is open; throws what opening it threw.
+  void Ready() const;
 
   struct Library;
   std::unique_ptr<Library> ft_;
-  std::string file_;
   std::map<std::pair<int, int>, Scale> scales_;
   // Rendered glyphs, by what decides their pixels: the glyph, the em's size in
   // 26.6 units, the narrowing and the sub-pixel offsets (a quarter pixel across
@@ -76,6 +89,10 @@ class FreeTypeGlyphs final : public GlyphSource {
     std::vector<std::uint8_t> alpha;
   };
   std::map<std::tuple<unsigned, long, long, long, long>, Rendered> rendered_;
+  // The opening under way, and what it ended in; last, so that it ends first.
+  mutable std::string file_;
+  mutable std::exception_ptr failed_;
+  mutable std::future<std::string> opening_;
 };
 
 }  // namespace qs
