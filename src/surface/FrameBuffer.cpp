@@ -164,7 +164,8 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::uint32_t* row = Row(y) + area.Left;
     const std::uint8_t* cover =
-        coverage.Alpha.data() + static_cast<std::size_t>(y - oy) * coverage.Width + (area.Left - ox);
+        coverage.Alpha.data() + static_cast<std::size_t>(y - oy) * static_cast<std::size_t>(coverage.Width) +
+        static_cast<std::size_t>(area.Left - ox);
     for (int i = 0, n = area.Width(); i < n; ++i) {
       const int c = cover[i];
       if (c == 0) continue;
