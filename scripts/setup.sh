@@ -45,6 +45,9 @@ test_packages+=(openbox)
 # ip, for the test that gives its X server a network of its own (unshare is util-linux's).
 test_packages+=(iproute2)
 
+# The format check of the sources (scripts/check-format.sh) holds them to clang-format 14's rules.
+test_packages+=(clang-format)
+
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
 
