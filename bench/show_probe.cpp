@@ -92,10 +92,11 @@ long VmHwmKb(pid_t pid) {
 // Whether any pixel of a few screen columns is lit.
 bool AnyLit(xcb_connection_t* c, const xcb_screen_t* screen) {
   for (int x = 300; x < screen->width_in_pixels; x += 600) {
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(x), 0, 1,
-                         screen->height_in_pixels, 0xffffffff),
-        nullptr);
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(x), 0,
+                                          1, screen->height_in_pixels, 0xffffffff),
+                            nullptr);
     if (image == nullptr) continue;
     const std::uint8_t* data = xcb_get_image_data(image);
     const int length = xcb_get_image_data_length(image);
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - a < 5 || std::strcmp(argv[a + 3], "--") != 0) {
-    std::fprintf(stderr, "usage: show_probe [--no-frame] [--end key|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...\n");
+    std::fprintf(stderr,
+                 "usage: show_probe [--no-frame] [--end key|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...\n");
     return 2;
   }
   const auto server = static_cast<pid_t>(std::atol(argv[a]));

@@ -1,8 +1,9 @@
+#include "startup/Dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "startup/Dispatch.h"
 #include "startup/Form2Table.h"
 
 namespace qs {
@@ -34,8 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the first two characters count.
                       DispatchCase{"/cat", Action::SettingsDialog}, DispatchCase{"/ppp", Action::EndAtOnce},
                       // Bytes beyond ASCII, valid or not, never mean anything but the saver.
-                      DispatchCase{"\xE3\x83\x91\xE3\x82\xB9", Action::Saver}, DispatchCase{"\xFF\xFE/a", Action::Saver},
-                      DispatchCase{"/\xC3", Action::Saver}, DispatchCase{std::string(1, '\0') + "/a", Action::Saver},
+                      DispatchCase{"\xE3\x83\x91\xE3\x82\xB9", Action::Saver},
+                      DispatchCase{"\xFF\xFE/a", Action::Saver}, DispatchCase{"/\xC3", Action::Saver},
+                      DispatchCase{std::string(1, '\0') + "/a", Action::Saver},
                       DispatchCase{"/a" + std::string(100000, 'x'), Action::PasswordMessage},
                       DispatchCase{std::string(100000, '\xC3'), Action::Saver}));
 

@@ -1,5 +1,7 @@
 // Form1's stop handling: the mouse latch, WaitUnits against its absolute
 // schedule, and the start and end sequences around the show.
+#include "saver/Form1.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "fakes.h"
-#include "saver/Form1.h"
 
 namespace qs {
 namespace {
@@ -61,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LatchCase{"first report on the top edge latches", {{7, 0}, {7, 1}}, 7, 0, true},
                       LatchCase{"near origin rounds to origin", {{0.4f, -0.4f}, {7, 8}, {7, 8}}, 7, 8, false},
                       LatchCase{"after origin the second report latches", {{0, 0}, {5, 5}, {6, 5}}, 5, 5, true},
-                      LatchCase{"far off the screen stays in range", {{1e9f, -1e9f}, {1e9f, -1e9f}}, 32767, -32768,
-                                false}),
+                      LatchCase{
+                          "far off the screen stays in range", {{1e9f, -1e9f}, {1e9f, -1e9f}}, 32767, -32768, false}),
     [](const auto& param) {
       std::string name = param.param.name;
       for (char& c : name)

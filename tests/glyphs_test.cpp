@@ -100,7 +100,7 @@ struct BandCase {
 TEST_P(GlyphFitTest, SmallTextStaysInsideTheBandsThatClearIt) {
   const int dpi = GetParam();
   const BandCase cases[] = {
-      {"time=13.9999", 1, 102, 0, 100, 320, 117},     {"E[L]=16.9999", 161, 102, 0, 100, 320, 117},
+      {"time=13.9999", 1, 102, 0, 100, 320, 117},      {"E[L]=16.9999", 161, 102, 0, 100, 320, 117},
       {"W=0.000123457", 321, 102, 320, 100, 700, 117}, {"E[W]=1.23457E-05", 501, 102, 320, 100, 700, 117},
       {"Count1=32767", 591, 31, 590, 31, 700, 45},     {"Count2=-32768", 591, 46, 590, 46, 700, 60},
   };
@@ -123,22 +123,24 @@ struct FieldCase {
   std::vector<double> values;
 };
 
-const double kLeast = 0x1p-24;                  // the smallest nonzero draw
+const double kLeast = 0x1p-24;                    // the smallest nonzero draw
 const double kLongest = 14 + 25 * 0.6931 / 0.01;  // an interval of the slowest clock past the horizon
 
 std::vector<FieldCase> FieldCases() {
   // Ends of the ranges, the longest forms (an exponent; a fixed form below 0.001),
   // and everyday values whose expansion never ends.
-  const std::vector<double> rates = {0.01 + 9.99 * kLeast, 0.0999999, 0.0188888, 1.88888, 8.88888, 9.99999,
-                                     0.01 + 9.99 * (1 - kLeast), 7.38708206236362, 0.0123456789012345};
-  const std::vector<double> times = {0, 6e-9, 8.88888e-5, 0.000888888, 13.8888, 13.99999, 14.0000001, 14.8888,
-                                     888.888, kLongest, 3.57314885997787, 40.0 / 3, 0.104004881539189};
-  const std::vector<double> levels = {0, 8.88888e-9, 0.000888888, 8.88888, 16.8888, 16.99999, 17,
-                                      0.843861802860907, 50.0 / 3};
+  const std::vector<double> rates = {
+      0.01 + 9.99 * kLeast,       0.0999999,        0.0188888,         1.88888, 8.88888, 9.99999,
+      0.01 + 9.99 * (1 - kLeast), 7.38708206236362, 0.0123456789012345};
+  const std::vector<double> times = {
+      0,       6e-9,    8.88888e-5, 0.000888888,      13.8888,  13.99999,         14.0000001,
+      14.8888, 888.888, kLongest,   3.57314885997787, 40.0 / 3, 0.104004881539189};
+  const std::vector<double> levels = {0,        8.88888e-9, 0.000888888,       8.88888, 16.8888,
+                                      16.99999, 17,         0.843861802860907, 50.0 / 3};
   return {
-      {"λ=", 1, 81, 161, rates},       {"μ1=", 161, 81, 321, rates}, {"μ2=", 321, 81, 481, rates},
-      {"time=", 1, 102, 161, times},   {"E[L]=", 161, 102, 321, levels},
-      {"W=", 321, 102, 501, times},    {"E[W]=", 501, 102, 701, times},
+      {"λ=", 1, 81, 161, rates},       {"μ1=", 161, 81, 321, rates},     {"μ2=", 321, 81, 481, rates},
+      {"time=", 1, 102, 161, times},   {"E[L]=", 161, 102, 321, levels}, {"W=", 321, 102, 501, times},
+      {"E[W]=", 501, 102, 701, times},
   };
 }
 

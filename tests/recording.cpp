@@ -8,8 +8,8 @@ namespace qs::testing {
 namespace {
 
 int CodePoints(std::string_view utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(),
-                                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<int>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -30,9 +30,15 @@ std::string Describe(const SurfaceCall& call) {
       out << "Text (" << call.a.x << ',' << call.a.y << ") \"" << call.text << "\" " << call.points << "pt";
       colour(call.colour);
       break;
-    case SurfaceCall::Kind::Clear: out << "Clear"; break;
-    case SurfaceCall::Kind::Show: out << "Show"; break;
-    case SurfaceCall::Kind::Hide: out << "Hide"; break;
+    case SurfaceCall::Kind::Clear:
+      out << "Clear";
+      break;
+    case SurfaceCall::Kind::Show:
+      out << "Show";
+      break;
+    case SurfaceCall::Kind::Hide:
+      out << "Hide";
+      break;
   }
   return out.str();
 }

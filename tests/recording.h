@@ -17,9 +17,9 @@ namespace qs::testing {
 struct SurfaceCall {
   enum class Kind { Line, Box, Text, Clear, Show, Hide };
   Kind kind = Kind::Line;
-  Pixel a;         // line start, box top-left, text position
-  Pixel b;         // line end, box bottom-right
-  Rgb colour;      // line, box and text colour
+  Pixel a;     // line start, box top-left, text position
+  Pixel b;     // line end, box bottom-right
+  Rgb colour;  // line, box and text colour
   std::string text;
   int points = 0;  // text size
   friend bool operator==(const SurfaceCall&, const SurfaceCall&) = default;

@@ -37,12 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{12.0f, "12"}, NumberCase{2.0f, "2"}, NumberCase{0.1f, "0.1"},
                       NumberCase{1.0f / 3.0f, "0.333333"}, NumberCase{1234567.0f, "1.23457E+06"},
                       NumberCase{0.00001f, "1E-05"}, NumberCase{0.5, "0.5"}, NumberCase{1.0 / 3.0, "0.333333"},
-                      NumberCase{14.0000000000001, "14"}, NumberCase{13.99994, "13.9999"},
-                      NumberCase{13.999996, "14"}, NumberCase{0.0100005954, "0.0100006"},
-                      NumberCase{9.999994, "9.99999"}, NumberCase{9.99999940395, "10"}, NumberCase{0.000123456789, "0.000123457"},
-                      NumberCase{2.5e-7, "2.5E-07"}, NumberCase{999999.5, "1E+06"},
-                      NumberCase{123456.4, "123456"}, NumberCase{-0.25, "-0.25"},
-                      NumberCase{std::numeric_limits<double>::infinity(), "INF"},
+                      NumberCase{14.0000000000001, "14"}, NumberCase{13.99994, "13.9999"}, NumberCase{13.999996, "14"},
+                      NumberCase{0.0100005954, "0.0100006"}, NumberCase{9.999994, "9.99999"},
+                      NumberCase{9.99999940395, "10"}, NumberCase{0.000123456789, "0.000123457"},
+                      NumberCase{2.5e-7, "2.5E-07"}, NumberCase{999999.5, "1E+06"}, NumberCase{123456.4, "123456"},
+                      NumberCase{-0.25, "-0.25"}, NumberCase{std::numeric_limits<double>::infinity(), "INF"},
                       // The exponent: a capital E, its sign always, two digits at least.
                       NumberCase{-15000000.0f, "-1.5E+07"}, NumberCase{0.0000123456789f, "1.23457E-05"},
                       NumberCase{-0.00001, "-1E-05"}, NumberCase{1e100, "1E+100"},
@@ -162,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Dpis, FrameBufferScaleTest,
                          ::testing::Values(ScaleCase{96, {3, 4}, {3, 4, 4, 5}}, ScaleCase{144, {1, 1}, {1, 1, 3, 3}},
                                            ScaleCase{144, {2, 3}, {3, 4, 4, 6}},
                                            ScaleCase{192, {5, 6}, {10, 12, 12, 14}},
-                                           ScaleCase{288, {1, 2}, {3, 6, 6, 9}},
-                                           ScaleCase{72, {3, 5}, {2, 3, 3, 4}}));
+                                           ScaleCase{288, {1, 2}, {3, 6, 6, 9}}, ScaleCase{72, {3, 5}, {2, 3, 3, 4}}));
 
 TEST(FrameBuffer, LogicalOfFindsTheLogicalPixelThatHoldsADevicePixel) {
   for (const int dpi : {41, 72, 96, 120, 144, 192, 288}) {
@@ -196,8 +194,8 @@ TEST(FrameBuffer, BlendMixesCoverageOverWhatIsThereAndCutsAtTheEdges) {
   c.Alpha = {255, 0, 128, 255, 255, 255};
   buffer.Blend({2, 0}, c, RGB(255, 0, 0));
   EXPECT_EQ(buffer.DeviceAt(1, 1), RGB(255, 0, 0));
-  EXPECT_EQ(buffer.DeviceAt(2, 1), kCyan);                  // no coverage
-  EXPECT_EQ(buffer.DeviceAt(3, 1), RGB(128, 127, 127));     // half over cyan
+  EXPECT_EQ(buffer.DeviceAt(2, 1), kCyan);               // no coverage
+  EXPECT_EQ(buffer.DeviceAt(3, 1), RGB(128, 127, 127));  // half over cyan
   EXPECT_EQ(buffer.DeviceAt(1, 2), RGB(255, 0, 0));
   EXPECT_EQ(buffer.DeviceAt(0, 0), kCyan);
   EXPECT_EQ(buffer.TakeDirty(), (DeviceRect{1, 1, 4, 3}));  // the mask's own box, no more

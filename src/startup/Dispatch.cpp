@@ -20,10 +20,14 @@ Action Dispatch(std::string_view commandLine) {
 
 const char* NameOf(Action action) {
   switch (action) {
-    case Action::PasswordMessage: return "PasswordMessage";
-    case Action::SettingsDialog: return "SettingsDialog";
-    case Action::EndAtOnce: return "EndAtOnce";
-    case Action::Saver: return "Saver";
+    case Action::PasswordMessage:
+      return "PasswordMessage";
+    case Action::SettingsDialog:
+      return "SettingsDialog";
+    case Action::EndAtOnce:
+      return "EndAtOnce";
+    case Action::Saver:
+      return "Saver";
   }
   return "?";
 }

@@ -163,9 +163,9 @@ void FrameBuffer::Blend(Pixel at, const Coverage& coverage, Rgb colour) {
   const std::uint32_t black = PixelOf(kBlack);
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::uint32_t* row = Row(y) + area.Left;
-    const std::uint8_t* cover =
-        coverage.Alpha.data() + static_cast<std::size_t>(y - oy) * static_cast<std::size_t>(coverage.Width) +
-        static_cast<std::size_t>(area.Left - ox);
+    const std::uint8_t* cover = coverage.Alpha.data() +
+                                static_cast<std::size_t>(y - oy) * static_cast<std::size_t>(coverage.Width) +
+                                static_cast<std::size_t>(area.Left - ox);
     for (int i = 0, n = area.Width(); i < n; ++i) {
       const int c = cover[i];
       if (c == 0) continue;

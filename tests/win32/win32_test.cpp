@@ -14,9 +14,9 @@
 #include "SaverWindow.h"
 #include "Text.h"
 #include "resource.h"
+#include "startup/Dispatch.h"
 #include "surface/FrameBuffer.h"
 #include "surface/Surface.h"
-#include "startup/Dispatch.h"
 
 namespace qs::win32 {
 namespace {
@@ -157,10 +157,8 @@ TEST(GdiGlyphs, SmallTextStaysInsideTheBandsThatEraseIt) {
     std::string_view text;
   };
   const std::vector<Band> bands = {
-      {1, 102, 100, 117, 0, "time=0123456789.-+e"},
-      {161, 102, 100, 117, 160, "E[L]=()[]{}|/,;_"},
-      {321, 102, 100, 117, 320, "W=0.000123457 E[W]=1e+06"},
-      {591, 31, 31, 45, 590, "Count1=0123456789"},
+      {1, 102, 100, 117, 0, "time=0123456789.-+e"},          {161, 102, 100, 117, 160, "E[L]=()[]{}|/,;_"},
+      {321, 102, 100, 117, 320, "W=0.000123457 E[W]=1e+06"}, {591, 31, 31, 45, 590, "Count1=0123456789"},
       {591, 46, 46, 60, 590, "Count2=9876543210"},
   };
   for (int dpi : {96, 144, 288}) {

@@ -131,7 +131,8 @@ void PlainWindow::ReadKeymap() {
     for (int j = 0; j < std::min(per, 2); ++j) {
       const int i = k * per + j;
       if (i >= length) break;
-      if (syms[i] == kKeysymQ || syms[i] == kKeysymShiftQ || syms[i] == kKeysymEscape) endKeys_.set(static_cast<std::size_t>(first + k));
+      if (syms[i] == kKeysymQ || syms[i] == kKeysymShiftQ || syms[i] == kKeysymEscape)
+        endKeys_.set(static_cast<std::size_t>(first + k));
     }
   }
 }
