@@ -14,11 +14,10 @@
 # /usr/lib/xscreensaver), so the module is installed under the prefix /usr of a
 # private mount namespace: a tmpfs over /usr/libexec/xscreensaver holding the
 # system's modules and this one, seen by nothing outside this test. Run as root, the
-# saver and its commands run as the unprivileged user 65534, with a home of their own.
+# saver and its commands run as the unprivileged test user, with a home of their own.
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 CHECK=$2
-RUN_AS=65534
 MODULE_DIR=/usr/libexec/xscreensaver
 
 for program in mate-screensaver mate-screensaver-command mate-screensaver-preferences dbus-run-session gsettings \
@@ -36,29 +35,12 @@ fi
 
 SAVER_SESSION=""
 PREFS_SESSION=""
-# Ends a process session: its leader and everything it started.
-end_session() {
-  [ -n "$1" ] || return 0
-  kill -TERM -- "-$1" 2>/dev/null || true
-  for _ in $(seq 1 50); do
-    pgrep -s "$1" >/dev/null || break
-    sleep 0.02
-  done
-  kill -KILL -- "-$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 saver_cleanup() {
   end_session "$PREFS_SESSION"
   end_session "$SAVER_SESSION"
   e2e_cleanup
 }
 trap saver_cleanup EXIT
-
-running() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
 
 # The install: the package's layout under /usr, staged in a folder, with the module
 # directory of this namespace holding the system's modules and the staged link.
@@ -80,8 +62,7 @@ mkdir -m 700 "$HOME_DIR/run"
 start_xvfb 1280x1024 -noreset  # the daemons connect after other clients have come and gone
 as_user=(env -i PATH="$PATH" HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run"
   XDG_DATA_DIRS="$stage/usr/share:/usr/share" XDG_CONFIG_HOME="$HOME_DIR/.config" GSETTINGS_BACKEND=keyfile)
-chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
-as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
+drop_to_test_user "$HOME_DIR"
 
 # The saver's settings: this one theme, no lock, no idle start.
 for setting in "mode 'single'" "themes ['screensavers-queuesaver']" "lock-enabled false" \
