@@ -70,6 +70,35 @@ running() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# Prints the first queuesaver of process session $1 that runs within $2 seconds;
+# status 1 when none does.
+session_module() {
+  local pid
+  for _ in $(seq 1 $(($2 * 10))); do
+    pid=$(pgrep -s "$1" -x queuesaver | head -n1) && { echo "$pid"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether a screenshot of window $1, taken a second after the call and then every
+# half second up to 20 times, passes the frame check $2 (with the arguments after
+# it): a screenshot can fall in a walk-off, which erases a cell edge for a moment.
+# The last check's report is in $E2E_TMP/check.txt, the last screenshot in
+# $E2E_TMP/shot.ppm, and SHOT tells which screenshot passed.
+SHOT=""
+frame_in_window() {
+  local window=$1 check=$2
+  shift 2
+  sleep 1
+  for SHOT in $(seq 1 20); do
+    import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
+    "$check" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # Starts the XScreenSaver daemon through as_user in a session of its own, its
 # output in $E2E_TMP/daemon.log, sets DAEMON to the session's leader, and waits up
 # to 10 s for the daemon to answer, which it does once it has claimed the display.

@@ -94,12 +94,8 @@ command=("${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-comman
 "${command[@]}" --activate >"$E2E_TMP/command.log" 2>&1 ||
   fail "mate-screensaver-command --activate: $(cat "$E2E_TMP/command.log")"
 
-saver=""
-for _ in $(seq 1 100); do
-  saver=$(pgrep -s "$SAVER_SESSION" -x queuesaver | head -n1) && break
-  sleep 0.1
-done
-[ -n "$saver" ] || fail "mate-screensaver started no queuesaver within 10 s: $(tail -30 "$E2E_TMP/saver.log")"
+saver=$(session_module "$SAVER_SESSION" 10) ||
+  fail "mate-screensaver started no queuesaver within 10 s: $(tail -30 "$E2E_TMP/saver.log")"
 echo "module: $(tr '\0' ' ' <"/proc/$saver/cmdline")"
 [ "$(tr '\0' ' ' <"/proc/$saver/cmdline")" = "$MODULE_DIR/queuesaver -root " ] ||
   fail "the module does not run the entry's Exec line"
@@ -108,19 +104,11 @@ window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=/
 echo "saver's window: $window, $(window_size "$window")"
 
 passed=0
-sleep 1
-for attempt in $(seq 1 20); do
-  import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-  if "$CHECK" "$E2E_TMP/shot.ppm" >"$E2E_TMP/check.txt"; then
-    passed=1
-    break
-  fi
-  sleep 0.5
-done
+frame_in_window "$window" "$CHECK" && passed=1
 cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || tail -30 "$E2E_TMP/saver.log"
 [ "$passed" = 1 ] || fail "no screenshot of the saver's window showed the scene's frame (last check above)"
-echo "ok frame found in mate-screensaver's window on screenshot $attempt"
+echo "ok frame found in mate-screensaver's window on screenshot $SHOT"
 if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
 children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $1 }')
 [ "$children" = 0 ] || fail "the saver's window has child windows: $(xwininfo -children -id "$window")"

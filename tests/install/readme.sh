@@ -138,12 +138,8 @@ for file in new added; do
   drop_to_test_user "$home"
   start_xscreensaver
   "${as_user[@]}" xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed"
-  saver=""
-  for _ in $(seq 1 150); do
-    saver=$(pgrep -s "$DAEMON" -x queuesaver | head -n1) && break
-    sleep 0.1
-  done
-  [ -n "$saver" ] || fail "$file file: the daemon started no queuesaver within 15 s: $(cat "$E2E_TMP/daemon.log")"
+  saver=$(session_module "$DAEMON" 15) ||
+    fail "$file file: the daemon started no queuesaver within 15 s: $(cat "$E2E_TMP/daemon.log")"
   args=$(tr '\0' ' ' <"/proc/$saver/cmdline")
   # (XScreenSaver 6 passes its modules' one-dash options with two.)
   [ "$args" = "queuesaver -root " ] || [ "$args" = "queuesaver --root " ] || fail "$file file: the daemon runs '$args'"

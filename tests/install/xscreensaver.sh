@@ -61,33 +61,20 @@ start_xscreensaver
   fail "xscreensaver-command -activate: $(cat "$E2E_TMP/command.log")"
 
 # The module: the queuesaver process in the daemon's session.
-saver=""
-for _ in $(seq 1 100); do
-  saver=$(pgrep -s "$DAEMON" -x queuesaver | head -n1) && break
-  sleep 0.1
-done
-[ -n "$saver" ] || fail "the daemon started no queuesaver within 10 s: $(cat "$E2E_TMP/daemon.log")"
+saver=$(session_module "$DAEMON" 10) ||
+  fail "the daemon started no queuesaver within 10 s: $(cat "$E2E_TMP/daemon.log")"
 echo "module: $(tr '\0' ' ' <"/proc/$saver/cmdline")"
 window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 [ -n "$window" ] || fail "the daemon set no XSCREENSAVER_WINDOW"
 echo "daemon's window: $window, $(window_size "$window"), depth $(xwininfo -id "$window" | awk '/Depth:/ {print $2}')"
 
-# The scene in the daemon's window (a screenshot can fall in a walk-off, which
-# erases a cell edge for a moment: take another then).
+# The scene in the daemon's window.
 passed=0
-sleep 1
-for attempt in $(seq 1 20); do
-  import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-  if "$CHECK" "$E2E_TMP/shot.ppm" "${coarse[@]}" >"$E2E_TMP/check.txt"; then
-    passed=1
-    break
-  fi
-  sleep 0.5
-done
+frame_in_window "$window" "$CHECK" "${coarse[@]}" && passed=1
 cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || cat "$E2E_TMP/daemon.log"
 [ "$passed" = 1 ] || fail "no screenshot of the daemon's window showed the scene's frame (last check above)"
-echo "ok frame found in the daemon's window on screenshot $attempt"
+echo "ok frame found in the daemon's window on screenshot $SHOT"
 if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
 # The module draws into the daemon's window itself and makes no window inside it.
 children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $1 }')
