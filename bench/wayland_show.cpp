@@ -9,33 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ShowBench.h"
 #include "platform/freetype/FreeTypeGlyphs.h"
 #include "platform/wayland/WaylandSaver.h"
 #include "saver/Clock.h"
-
-namespace {
-
-class PrintEpisodes final : public qs::ShowObserver {
- public:
-  void EpisodeEnded(std::int64_t scheduledNs, std::int64_t wallNs) override {
-    std::fprintf(stderr, "episode scheduled_ns=%lld wall_ns=%lld\n", static_cast<long long>(scheduledNs),
-                 static_cast<long long>(wallNs));
-  }
-};
-
-// The steady clock with a seed given on the command line.
-class SeededClock final : public qs::Clock {
- public:
-  explicit SeededClock(std::uint64_t seed) : seed_(seed) {}
-  std::int64_t NowNs() override { return steady_.NowNs(); }
-  std::uint64_t Seed() override { return seed_; }
-
- private:
-  qs::SteadyClock steady_;
-  std::uint64_t seed_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   bool seeded = false;
@@ -55,8 +32,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   qs::FreeTypeGlyphs glyphs;
-  PrintEpisodes episodes;
-  SeededClock clock(seed);
+  qs::bench::PrintEpisodes episodes;
+  qs::bench::SeededClock clock(seed);
   qs::SaverOptions options;
   options.glyphs = &glyphs;
   options.observer = &episodes;

@@ -37,6 +37,84 @@ fail() {
   exit 1
 }
 
+# What will not run as root (a screen-saver daemon, a compositor) runs as this
+# unprivileged user, with a home of its own.
+TEST_USER=65534
+
+# Run as root, gives the folders named to the test user and makes the command
+# prefix in the array as_user run as that user; otherwise leaves both alone.
+drop_to_test_user() {
+  [ "$(id -u)" = 0 ] || return 0
+  chown -R $TEST_USER:$TEST_USER "$@"
+  as_user=(setpriv "--reuid=$TEST_USER" "--regid=$TEST_USER" --clear-groups "${as_user[@]}")
+}
+
+# Ends the process session that setsid started as process $1 (none when empty):
+# its leader and everything it started get SIGTERM, up to $2 looks (50 unless
+# given) 20 ms apart to be gone, then SIGKILL.
+end_session() {
+  [ -n "$1" ] || return 0
+  kill -TERM -- "-$1" 2>/dev/null || true
+  for _ in $(seq 1 "${2:-50}"); do
+    pgrep -s "$1" >/dev/null || break
+    sleep 0.02
+  done
+  kill -KILL -- "-$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# Whether process $1 runs. One that has ended but is not yet reaped does not.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Prints the first queuesaver of process session $1 that runs within $2 seconds;
+# status 1 when none does.
+session_module() {
+  local pid
+  for _ in $(seq 1 $(($2 * 10))); do
+    pid=$(pgrep -s "$1" -x queuesaver | head -n1) && { echo "$pid"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether a screenshot of window $1, taken a second after the call and then every
+# half second up to 20 times, passes the frame check $2 (with the arguments after
+# it): a screenshot can fall in a walk-off, which erases a cell edge for a moment.
+# The last check's report is in $E2E_TMP/check.txt, the last screenshot in
+# $E2E_TMP/shot.ppm, and SHOT tells which screenshot passed.
+SHOT=""
+frame_in_window() {
+  local window=$1 check=$2
+  shift 2
+  sleep 1
+  for SHOT in $(seq 1 20); do
+    import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
+    "$check" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# Starts the XScreenSaver daemon through as_user in a session of its own, its
+# output in $E2E_TMP/daemon.log, sets DAEMON to the session's leader, and waits up
+# to 10 s for the daemon to answer, which it does once it has claimed the display.
+DAEMON=""
+start_xscreensaver() {
+  local ready=0
+  setsid "${as_user[@]}" xscreensaver -no-splash -verbose >"$E2E_TMP/daemon.log" 2>&1 &
+  DAEMON=$!
+  for _ in $(seq 1 100); do
+    if "${as_user[@]}" xscreensaver-command -time >/dev/null 2>&1; then ready=1; break; fi
+    kill -0 "$DAEMON" 2>/dev/null || fail "the daemon ended: $(cat "$E2E_TMP/daemon.log")"
+    sleep 0.1
+  done
+  [ "$ready" = 1 ] || fail "the daemon did not answer within 10 s: $(cat "$E2E_TMP/daemon.log")"
+}
+
 # Starts Xvfb (screen size $1, 24 bits deep unless a depth follows as $2, no TCP,
 # then the server arguments that follow, such as more screens) on a display number
 # it picks itself and exports DISPLAY.

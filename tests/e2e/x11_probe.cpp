@@ -11,6 +11,7 @@
 // Exit status as the program's; 2 on bad arguments.
 #include <cstdio>
 
+#include "HoldingClock.h"
 #include "ProbeArgs.h"
 #include "SceneHold.h"
 #include "platform/freetype/FreeTypeGlyphs.h"
@@ -18,29 +19,6 @@
 #include "saver/Clock.h"
 
 namespace {
-
-// The steady clock with a given seed, run `speed` times as fast from its
-// start, which a hold turns back far enough that the show's next wait does not
-// end of itself: it then waits only for input.
-class HoldingClock final : public qs::Clock {
- public:
-  HoldingClock(std::uint64_t seed, int speed) : seed_(seed), speed_(speed), start_(steady_.NowNs()) {}
-  std::int64_t NowNs() override { return start_ + (steady_.NowNs() - start_) * speed_ - back_; }
-  std::int64_t RealNsUntil(std::int64_t deadlineNs) override {
-    const std::int64_t left = deadlineNs - NowNs();
-    return left > 0 ? (left + speed_ - 1) / speed_ : left;
-  }
-  std::uint64_t Seed() override { return seed_; }
-  void Hold() { back_ = kYearNs; }
-
- private:
-  static constexpr std::int64_t kYearNs = 365LL * 24 * 3600 * 1'000'000'000;
-  qs::SteadyClock steady_;
-  std::uint64_t seed_;
-  std::int64_t speed_;
-  std::int64_t start_;
-  std::int64_t back_ = 0;
-};
 
 int Usage() {
   std::fprintf(stderr, "usage: x11_probe --seed N --hold-after EVENT --frame FILE [--speed K]\n");
@@ -56,7 +34,7 @@ int main(int argc, char** argv) {
 
   qs::FreeTypeGlyphs glyphs;
   qs::FreeTypeGlyphs referenceGlyphs;
-  HoldingClock clock(*args.seed, args.speed);
+  qs::e2e::HoldingClock clock(*args.seed, args.speed);
   qs::e2e::SceneHold hold(args.holdAfter, args.frame, referenceGlyphs, [&clock] { clock.Hold(); });
   qs::SaverOptions options;
   options.glyphs = &glyphs;

@@ -14,11 +14,10 @@
 # /usr/lib/xscreensaver), so the module is installed under the prefix /usr of a
 # private mount namespace: a tmpfs over /usr/libexec/xscreensaver holding the
 # system's modules and this one, seen by nothing outside this test. Run as root, the
-# saver and its commands run as the unprivileged user 65534, with a home of their own.
+# saver and its commands run as the unprivileged test user, with a home of their own.
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 CHECK=$2
-RUN_AS=65534
 MODULE_DIR=/usr/libexec/xscreensaver
 
 for program in mate-screensaver mate-screensaver-command mate-screensaver-preferences dbus-run-session gsettings \
@@ -36,29 +35,12 @@ fi
 
 SAVER_SESSION=""
 PREFS_SESSION=""
-# Ends a process session: its leader and everything it started.
-end_session() {
-  [ -n "$1" ] || return 0
-  kill -TERM -- "-$1" 2>/dev/null || true
-  for _ in $(seq 1 50); do
-    pgrep -s "$1" >/dev/null || break
-    sleep 0.02
-  done
-  kill -KILL -- "-$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 saver_cleanup() {
   end_session "$PREFS_SESSION"
   end_session "$SAVER_SESSION"
   e2e_cleanup
 }
 trap saver_cleanup EXIT
-
-running() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
 
 # The install: the package's layout under /usr, staged in a folder, with the module
 # directory of this namespace holding the system's modules and the staged link.
@@ -80,8 +62,7 @@ mkdir -m 700 "$HOME_DIR/run"
 start_xvfb 1280x1024 -noreset  # the daemons connect after other clients have come and gone
 as_user=(env -i PATH="$PATH" HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run"
   XDG_DATA_DIRS="$stage/usr/share:/usr/share" XDG_CONFIG_HOME="$HOME_DIR/.config" GSETTINGS_BACKEND=keyfile)
-chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
-as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
+drop_to_test_user "$HOME_DIR"
 
 # The saver's settings: this one theme, no lock, no idle start.
 for setting in "mode 'single'" "themes ['screensavers-queuesaver']" "lock-enabled false" \
@@ -113,12 +94,8 @@ command=("${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-comman
 "${command[@]}" --activate >"$E2E_TMP/command.log" 2>&1 ||
   fail "mate-screensaver-command --activate: $(cat "$E2E_TMP/command.log")"
 
-saver=""
-for _ in $(seq 1 100); do
-  saver=$(pgrep -s "$SAVER_SESSION" -x queuesaver | head -n1) && break
-  sleep 0.1
-done
-[ -n "$saver" ] || fail "mate-screensaver started no queuesaver within 10 s: $(tail -30 "$E2E_TMP/saver.log")"
+saver=$(session_module "$SAVER_SESSION" 10) ||
+  fail "mate-screensaver started no queuesaver within 10 s: $(tail -30 "$E2E_TMP/saver.log")"
 echo "module: $(tr '\0' ' ' <"/proc/$saver/cmdline")"
 [ "$(tr '\0' ' ' <"/proc/$saver/cmdline")" = "$MODULE_DIR/queuesaver -root " ] ||
   fail "the module does not run the entry's Exec line"
@@ -127,19 +104,11 @@ window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=/
 echo "saver's window: $window, $(window_size "$window")"
 
 passed=0
-sleep 1
-for attempt in $(seq 1 20); do
-  import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-  if "$CHECK" "$E2E_TMP/shot.ppm" >"$E2E_TMP/check.txt"; then
-    passed=1
-    break
-  fi
-  sleep 0.5
-done
+frame_in_window "$window" "$CHECK" && passed=1
 cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || tail -30 "$E2E_TMP/saver.log"
 [ "$passed" = 1 ] || fail "no screenshot of the saver's window showed the scene's frame (last check above)"
-echo "ok frame found in mate-screensaver's window on screenshot $attempt"
+echo "ok frame found in mate-screensaver's window on screenshot $SHOT"
 if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
 children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $1 }')
 [ "$children" = 0 ] || fail "the saver's window has child windows: $(xwininfo -children -id "$window")"

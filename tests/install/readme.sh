@@ -10,7 +10,6 @@ source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 SRC=$2
 README="$SRC/README.md"
-RUN_AS=65534
 
 # --- the programs: line ---
 # The lines of the README's code blocks that are a programs: entry for the module.
@@ -124,18 +123,9 @@ echo "ok an existing ~/.xscreensaver: one line added after programs:, a copy kep
 # --- the daemon runs the module from either file ---
 command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scripts/setup.sh --tests installs it)"
 start_xvfb 1024x768 -noreset  # the daemon connects after other clients have come and gone
-DAEMON=""
 stop_daemon() {
-  if [ -n "$DAEMON" ]; then
-    kill -TERM -- "-$DAEMON" 2>/dev/null || true
-    for _ in $(seq 1 50); do
-      pgrep -s "$DAEMON" >/dev/null || break
-      sleep 0.02
-    done
-    kill -KILL -- "-$DAEMON" 2>/dev/null || true
-    wait "$DAEMON" 2>/dev/null || true
-    DAEMON=""
-  fi
+  end_session "$DAEMON"
+  DAEMON=""
 }
 trap 'stop_daemon; e2e_cleanup' EXIT
 
@@ -145,26 +135,11 @@ for file in new added; do
   cp "$E2E_TMP/$file.xscreensaver" "$home/.xscreensaver"
   # The module found on PATH, as for an install under another prefix.
   as_user=(env HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/run" PATH="$prefix/bin:$PATH")
-  if [ "$(id -u)" = 0 ]; then
-    chown -R $RUN_AS:$RUN_AS "$home"
-    as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
-  fi
-  setsid "${as_user[@]}" xscreensaver -no-splash -verbose >"$E2E_TMP/daemon.log" 2>&1 &
-  DAEMON=$!
-  ready=0
-  for _ in $(seq 1 100); do
-    if "${as_user[@]}" xscreensaver-command -time >/dev/null 2>&1; then ready=1; break; fi
-    kill -0 "$DAEMON" 2>/dev/null || fail "the daemon ended: $(cat "$E2E_TMP/daemon.log")"
-    sleep 0.1
-  done
-  [ "$ready" = 1 ] || fail "the daemon did not answer within 10 s: $(cat "$E2E_TMP/daemon.log")"
+  drop_to_test_user "$home"
+  start_xscreensaver
   "${as_user[@]}" xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed"
-  saver=""
-  for _ in $(seq 1 150); do
-    saver=$(pgrep -s "$DAEMON" -x queuesaver | head -n1) && break
-    sleep 0.1
-  done
-  [ -n "$saver" ] || fail "$file file: the daemon started no queuesaver within 15 s: $(cat "$E2E_TMP/daemon.log")"
+  saver=$(session_module "$DAEMON" 15) ||
+    fail "$file file: the daemon started no queuesaver within 15 s: $(cat "$E2E_TMP/daemon.log")"
   args=$(tr '\0' ' ' <"/proc/$saver/cmdline")
   # (XScreenSaver 6 passes its modules' one-dash options with two.)
   [ "$args" = "queuesaver -root " ] || [ "$args" = "queuesaver --root " ] || fail "$file file: the daemon runs '$args'"

@@ -10,12 +10,11 @@
 # colours).
 #
 # The daemon launches no module as root, so run as root it and xscreensaver-command
-# run as the unprivileged user 65534, over an installed copy that this user can read.
+# run as the unprivileged test user, over an installed copy that this user can read.
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 CHECK=$2
 DEPTH=${3:-24}
-RUN_AS=65534
 coarse=()
 [ "$DEPTH" -ge 24 ] || coarse=(--coarse)
 
@@ -25,29 +24,7 @@ done
 
 # The daemon's session: it, xscreensaver-gfx and the modules, ended together on exit
 # before the X server goes.
-DAEMON=""
-daemon_cleanup() {
-  if [ -n "$DAEMON" ]; then
-    kill -TERM -- "-$DAEMON" 2>/dev/null || true
-    for _ in $(seq 1 50); do
-      pgrep -s "$DAEMON" >/dev/null || break
-      sleep 0.02
-    done
-    kill -KILL -- "-$DAEMON" 2>/dev/null || true
-    wait "$DAEMON" 2>/dev/null || true
-  fi
-  e2e_cleanup
-}
-trap daemon_cleanup EXIT
-
-# Whether process $1 runs. One that has ended but is not yet reaped does not: on
-# -deactivate the daemon ends xscreensaver-gfx, which sends the module SIGTERM and
-# exits without waiting for it.
-running() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
+trap 'end_session "$DAEMON"; e2e_cleanup' EXIT
 
 chmod 755 "$E2E_TMP"
 prefix="$E2E_TMP/prefix"
@@ -77,53 +54,27 @@ EOF
 # that resets when its last client goes may refuse the daemon for that moment.
 start_xvfb 1280x1024 "$DEPTH" -noreset
 as_user=(env HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run")
-if [ "$(id -u)" = 0 ]; then
-  chown -R $RUN_AS:$RUN_AS "$HOME_DIR"
-  as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
-fi
-setsid "${as_user[@]}" xscreensaver -no-splash -verbose >"$E2E_TMP/daemon.log" 2>&1 &
-DAEMON=$!
-
-# The daemon answers once it has claimed the display.
-ready=0
-for _ in $(seq 1 100); do
-  if "${as_user[@]}" xscreensaver-command -time >/dev/null 2>&1; then ready=1; break; fi
-  kill -0 "$DAEMON" 2>/dev/null || fail "the daemon ended: $(cat "$E2E_TMP/daemon.log")"
-  sleep 0.1
-done
-[ "$ready" = 1 ] || fail "the daemon did not answer within 10 s: $(cat "$E2E_TMP/daemon.log")"
+drop_to_test_user "$HOME_DIR"
+start_xscreensaver
 
 "${as_user[@]}" xscreensaver-command -activate >"$E2E_TMP/command.log" 2>&1 ||
   fail "xscreensaver-command -activate: $(cat "$E2E_TMP/command.log")"
 
 # The module: the queuesaver process in the daemon's session.
-saver=""
-for _ in $(seq 1 100); do
-  saver=$(pgrep -s "$DAEMON" -x queuesaver | head -n1) && break
-  sleep 0.1
-done
-[ -n "$saver" ] || fail "the daemon started no queuesaver within 10 s: $(cat "$E2E_TMP/daemon.log")"
+saver=$(session_module "$DAEMON" 10) ||
+  fail "the daemon started no queuesaver within 10 s: $(cat "$E2E_TMP/daemon.log")"
 echo "module: $(tr '\0' ' ' <"/proc/$saver/cmdline")"
 window=$(tr '\0' '\n' <"/proc/$saver/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 [ -n "$window" ] || fail "the daemon set no XSCREENSAVER_WINDOW"
 echo "daemon's window: $window, $(window_size "$window"), depth $(xwininfo -id "$window" | awk '/Depth:/ {print $2}')"
 
-# The scene in the daemon's window (a screenshot can fall in a walk-off, which
-# erases a cell edge for a moment: take another then).
+# The scene in the daemon's window.
 passed=0
-sleep 1
-for attempt in $(seq 1 20); do
-  import -window "$window" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-  if "$CHECK" "$E2E_TMP/shot.ppm" "${coarse[@]}" >"$E2E_TMP/check.txt"; then
-    passed=1
-    break
-  fi
-  sleep 0.5
-done
+frame_in_window "$window" "$CHECK" "${coarse[@]}" && passed=1
 cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || cat "$E2E_TMP/daemon.log"
 [ "$passed" = 1 ] || fail "no screenshot of the daemon's window showed the scene's frame (last check above)"
-echo "ok frame found in the daemon's window on screenshot $attempt"
+echo "ok frame found in the daemon's window on screenshot $SHOT"
 if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
 # The module draws into the daemon's window itself and makes no window inside it.
 children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $1 }')
@@ -132,6 +83,8 @@ running "$saver" || fail "the module ended by itself"
 
 "${as_user[@]}" xscreensaver-command -deactivate >"$E2E_TMP/command.log" 2>&1 ||
   fail "xscreensaver-command -deactivate: $(cat "$E2E_TMP/command.log")"
+# The daemon ends xscreensaver-gfx, which sends the module SIGTERM and exits without
+# waiting for it: a module that has ended but is not yet reaped counts as gone.
 start=$(now_ms)
 while running "$saver"; do
   [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after -deactivate"

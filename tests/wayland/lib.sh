@@ -13,7 +13,6 @@ for program in sway swaymsg grim wtype; do
   command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
 done
 
-RUN_AS=65534
 SWAY=""
 BIN="$E2E_TMP/bin"
 WL_HOME="$E2E_TMP/home"
@@ -24,15 +23,7 @@ as_user=(env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_HOME/run
 
 # sway and whatever it started go first, then the rest.
 sway_cleanup() {
-  if [ -n "$SWAY" ]; then
-    kill -TERM -- "-$SWAY" 2>/dev/null || true
-    for _ in $(seq 1 100); do
-      kill -0 "$SWAY" 2>/dev/null || break
-      sleep 0.02
-    done
-    kill -KILL -- "-$SWAY" 2>/dev/null || true
-    wait "$SWAY" 2>/dev/null || true
-  fi
+  end_session "$SWAY" 100
   e2e_cleanup
 }
 trap sway_cleanup EXIT
@@ -73,10 +64,7 @@ shot() {
 # WAYLAND_DISPLAY and SWAYSOCK for as_user.
 start_sway() {
   cat >"$WL_HOME/config"
-  if [ "$(id -u)" = 0 ]; then
-    chown -R $RUN_AS:$RUN_AS "$WL_HOME" "$BIN"
-    as_user=(setpriv "--reuid=$RUN_AS" "--regid=$RUN_AS" --clear-groups "${as_user[@]}")
-  fi
+  drop_to_test_user "$WL_HOME" "$BIN"
   setsid "${as_user[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$WL_HOME/config" >"$E2E_TMP/sway.log" 2>&1 &
   SWAY=$!

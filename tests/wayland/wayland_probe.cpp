@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "HoldingClock.h"
 #include "ProbeArgs.h"
 #include "Reference.h"
 #include "SceneHold.h"
@@ -25,22 +26,6 @@
 #include "saver/Clock.h"
 
 namespace {
-
-// The steady clock with a given seed, which a hold turns back far enough that
-// the show's next wait does not end of itself: it then waits only for input.
-class HoldingClock final : public qs::Clock {
- public:
-  explicit HoldingClock(std::uint64_t seed) : seed_(seed) {}
-  std::int64_t NowNs() override { return steady_.NowNs() - back_; }
-  std::uint64_t Seed() override { return seed_; }
-  void Hold() { back_ = kYearNs; }
-
- private:
-  static constexpr std::int64_t kYearNs = 365LL * 24 * 3600 * 1'000'000'000;
-  qs::SteadyClock steady_;
-  std::uint64_t seed_;
-  std::int64_t back_ = 0;
-};
 
 int Usage() {
   std::fprintf(stderr, "usage: wayland_probe --seed N --hold-after EVENT --frame FILE [--repaint FILE2]\n");
@@ -60,7 +45,7 @@ int main(int argc, char** argv) {
 
   qs::FreeTypeGlyphs glyphs;
   qs::FreeTypeGlyphs referenceGlyphs;
-  HoldingClock clock(seed);
+  qs::e2e::HoldingClock clock(seed);
   const qs::Surface* live = nullptr;
   const qs::Form1* form = nullptr;
   qs::FreeTypeGlyphs repaintGlyphs;

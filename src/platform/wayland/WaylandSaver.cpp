@@ -3,8 +3,6 @@
 #include "platform/wayland/WaylandSaver.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -17,6 +15,7 @@
 #include <stdexcept>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "platform/posix/EndSignals.h"
 #include "platform/wayland/ShmBuffers.h"
 #include "platform/wayland/SurfaceScale.h"
 #include "queue/Uniform.h"
@@ -478,9 +477,7 @@ class WaylandSaver final : public Host {
 
   // Every signal asked for stops the show, as a key would.
   bool TakeSignals() {
-    signalfd_siginfo info{};
-    bool any = false;
-    while (::read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
+    const bool any = TakeEndSignals(signals_);
     if (any) Stop();
     return any;
   }
@@ -600,31 +597,15 @@ class WaylandSaver final : public Host {
   };
 };
 
-// SIGTERM, SIGINT and SIGHUP, held from now on and read from a descriptor in the
-// event wait, so a signal stops the show at its next wait and no work runs in a
-// handler.
-int TakeOverSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
-  if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) throw StartFailure("cannot hold the end signals");
-  const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd < 0) throw StartFailure(std::string("signalfd: ") + std::strerror(errno));
-  // A write to a compositor that has gone must not kill the process before it
-  // can say so.
-  ::signal(SIGPIPE, SIG_IGN);
-  return fd;
-}
-
 }  // namespace
 
 int RunWaylandSaver(wl_display* display, const SaverOptions& options) {
   SteadyClock steady;
   Clock& clock = options.clock != nullptr ? *options.clock : steady;
   try {
-    const int signals = TakeOverSignals();
+    std::string error;
+    const int signals = HoldEndSignals(error);
+    if (signals < 0) throw StartFailure(error);
     WaylandSaver saver(display, clock, signals);
     saver.Open();
     Surface surface(saver.Buffer(), *options.glyphs);

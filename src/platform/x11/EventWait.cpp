@@ -2,8 +2,6 @@
 #include "platform/x11/EventWait.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,20 +9,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/posix/EndSignals.h"
 #include "platform/x11/Xcb.h"
 
 namespace qs {
 
 EventWait::EventWait() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
-  if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) throw StartFailure("cannot hold the end signals");
-  signals_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (signals_ < 0) throw StartFailure(std::string("signalfd: ") + std::strerror(errno));
-  ::signal(SIGPIPE, SIG_IGN);
+  std::string error;
+  signals_ = HoldEndSignals(error);
+  if (signals_ < 0) throw StartFailure(error);
 }
 
 EventWait::~EventWait() {
@@ -49,7 +42,7 @@ void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
     // deadline has come.
     if (ready == 0) return;
     bool any = false;
-    if (ready > 0 && (fds[1].revents & POLLIN) != 0 && TakeSignals()) {
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0 && TakeEndSignals(signals_)) {
       sink.Signalled();
       any = true;
     }
@@ -57,13 +50,6 @@ void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
     if (ready > 0 && (fds[0].revents & ~POLLOUT) != 0) any = sink.Dispatch(EventSource::Socket) || any;
     if (any) return;
   }
-}
-
-bool EventWait::TakeSignals() {
-  signalfd_siginfo info{};
-  bool any = false;
-  while (::read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
-  return any;
 }
 
 }  // namespace qs

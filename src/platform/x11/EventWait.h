@@ -49,9 +49,6 @@ class EventWait {
   void Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink);
 
  private:
-  // Reads every pending signal; true when there was any.
-  bool TakeSignals();
-
   xcb_connection_t* c_ = nullptr;
   int signals_ = -1;
 };

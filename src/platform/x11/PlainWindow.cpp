@@ -1,14 +1,11 @@
 // The saver's own ordinary window.
 #include "platform/x11/PlainWindow.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/x11/WindowNames.h"
 #include "platform/x11/Xcb.h"
 
 namespace qs {
@@ -23,11 +20,6 @@ constexpr std::uint32_t kKeysymQ = 0x0071;
 constexpr std::uint32_t kKeysymShiftQ = 0x0051;
 constexpr std::uint32_t kKeysymEscape = 0xff1b;
 
-void SetText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::string_view text) {
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 8, static_cast<std::uint32_t>(text.size()),
-                      text.data());
-}
-
 }  // namespace
 
 PlainWindow::PlainWindow(xcb_connection_t* c, int screenNumber) : c_(c) {
@@ -38,19 +30,7 @@ PlainWindow::PlainWindow(xcb_connection_t* c, int screenNumber) : c_(c) {
 }
 
 xcb_window_t PlainWindow::Create(int width, int height) {
-  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID"};
-  constexpr int kAtoms = 5;
-  xcb_intern_atom_cookie_t cookies[kAtoms];
-  for (int i = 0; i < kAtoms; ++i)
-    cookies[i] = xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-  xcb_atom_t atoms[kAtoms] = {};
-  for (int i = 0; i < kAtoms; ++i) {
-    const auto reply = Take(xcb_intern_atom_reply(c_, cookies[i], nullptr));
-    if (!reply) throw StartFailure("the X server did not answer");
-    atoms[i] = reply->atom;
-  }
-  protocols_ = atoms[0];
-  deleteWindow_ = atoms[1];
+  atoms_ = InternWindowAtoms(c_);
 
   width = std::clamp(width, 1, std::max<int>(screen_->width_in_pixels, 1));
   height = std::clamp(height, 1, std::max<int>(screen_->height_in_pixels, 1));
@@ -64,20 +44,10 @@ xcb_window_t PlainWindow::Create(int width, int height) {
                "cannot create the window");
 
   const std::string_view title = "Queue Saver";
-  SetText(c_, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
-  SetText(c_, window_, atoms[2], atoms[3], title);
-  SetText(c_, window_, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, title);
-  const char wmClass[] = "queuesaver\0Queuesaver";
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
-                      wmClass);
   // The process id means something only with the machine it runs on.
-  char host[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
-    SetText(c_, window_, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
-    const auto pid = static_cast<std::uint32_t>(::getpid());
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atoms[4], XCB_ATOM_CARDINAL, 32, 1, &pid);
-  }
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
+  if (NameWindow(c_, window_, atoms_, title)) SetProcessId(c_, window_, atoms_);
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(title.size()), title.data());
   // WM_HINTS: takes the keyboard focus (input), and opens in the normal state.
   const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
@@ -107,8 +77,8 @@ bool PlainWindow::IsEndKey(const xcb_key_press_event_t& press) const {
 }
 
 bool PlainWindow::IsCloseRequest(const xcb_client_message_event_t& message) const {
-  return message.window == window_ && message.type == protocols_ && message.format == 32 &&
-         message.data.data32[0] == deleteWindow_;
+  return message.window == window_ && message.type == atoms_.protocols && message.format == 32 &&
+         message.data.data32[0] == atoms_.deleteWindow;
 }
 
 void PlainWindow::MappingChanged(const xcb_mapping_notify_event_t& notify) {

@@ -14,6 +14,8 @@
 #include <bitset>
 #include <cstdint>
 
+#include "platform/x11/WindowNames.h"
+
 namespace qs {
 
 class PlainWindow {
@@ -47,8 +49,7 @@ class PlainWindow {
   xcb_connection_t* c_;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t window_ = 0;
-  xcb_atom_t protocols_ = 0;
-  xcb_atom_t deleteWindow_ = 0;
+  WindowAtoms atoms_;
   std::bitset<256> endKeys_;
 };
 

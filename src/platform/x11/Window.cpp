@@ -1,12 +1,7 @@
 // The saver's window: full screen or foreign.
 #include "platform/x11/Window.h"
 
-#include <limits.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "platform/x11/Xcb.h"
 
@@ -46,22 +41,7 @@ XWindow::Size XWindow::OpenForeign(xcb_window_t window) {
 
 void XWindow::OpenFullScreen() {
   format_ = FormatForVisual(c_, *screen_, screen_->root_visual, screen_->root_depth, screen_->default_colormap);
-  const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_PID"};
-  constexpr int kAtoms = 5;
-  xcb_intern_atom_cookie_t cookies[kAtoms];
-  for (int i = 0; i < kAtoms; ++i)
-    cookies[i] = xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-  xcb_atom_t atoms[kAtoms] = {};
-  for (int i = 0; i < kAtoms; ++i) {
-    const auto reply = Take(xcb_intern_atom_reply(c_, cookies[i], nullptr));
-    if (!reply) throw StartFailure("the X server did not answer");
-    atoms[i] = reply->atom;
-  }
-  protocols_ = atoms[0];
-  deleteWindow_ = atoms[1];
-  netWmName_ = atoms[2];
-  utf8_ = atoms[3];
-  netWmPid_ = atoms[4];
+  atoms_ = InternWindowAtoms(c_);
 
   window_ = xcb_generate_id(c_);
   const std::uint32_t values[] = {
@@ -85,21 +65,8 @@ void XWindow::OpenFullScreen() {
 // The title, the class, the close protocol, and what ties the window to this
 // process on this machine.
 void XWindow::SetProperties() {
-  const std::string_view title = "Form1";
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      static_cast<std::uint32_t>(title.size()), title.data());
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, netWmName_, utf8_, 8,
-                      static_cast<std::uint32_t>(title.size()), title.data());
-  const char wmClass[] = "queuesaver\0Queuesaver";
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
-                      wmClass);
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, protocols_, XCB_ATOM_ATOM, 32, 1, &deleteWindow_);
-  char host[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0')
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(std::strlen(host)), host);
-  const auto pid = static_cast<std::uint32_t>(::getpid());
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, netWmPid_, XCB_ATOM_CARDINAL, 32, 1, &pid);
+  NameWindow(c_, window_, atoms_, "Form1");
+  SetProcessId(c_, window_, atoms_);
 }
 
 void XWindow::Cover(int width, int height) {
@@ -133,7 +100,8 @@ void XWindow::ShowCursor(bool visible) {
 }
 
 bool XWindow::IsCloseRequest(const xcb_client_message_event_t& message) const {
-  return !module_ && message.window == window_ && message.type == protocols_ && message.data.data32[0] == deleteWindow_;
+  return !module_ && message.window == window_ && message.type == atoms_.protocols &&
+         message.data.data32[0] == atoms_.deleteWindow;
 }
 
 const xcb_screen_t* XWindow::ScreenOfRoot(xcb_window_t root) const {

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "platform/x11/PixelFormat.h"
+#include "platform/x11/WindowNames.h"
 
 namespace qs {
 
@@ -75,11 +76,7 @@ class XWindow {
   xcb_gcontext_t gc_ = 0;
   PixelFormat format_;
   xcb_cursor_t blankCursor_ = XCB_CURSOR_NONE;
-  xcb_atom_t protocols_ = 0;
-  xcb_atom_t deleteWindow_ = 0;
-  xcb_atom_t netWmName_ = 0;
-  xcb_atom_t utf8_ = 0;
-  xcb_atom_t netWmPid_ = 0;
+  WindowAtoms atoms_;
 };
 
 }  // namespace qs
