@@ -125,6 +125,23 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
+# openbox names itself before it handles the requests to map windows: a window
+# mapped in that moment is never shown. Wait until it has framed a window of ours.
+root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | head -n1)
+xmessage -geometry 200x100+0+0 ready >/dev/null 2>&1 &
+probe=$!
+framed=0
+for _ in $(seq 100); do
+  probe_id=$(xdotool search --name '^xmessage$' 2>/dev/null | head -n1) || true
+  if [ -n "$probe_id" ]; then
+    parent=$(xwininfo -id "$probe_id" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ "$((parent))" != "$((root))" ] && { framed=1; break; }
+  fi
+  sleep 0.05
+done
+[ "$framed" = 1 ] || fail "openbox framed no window within 5 s: $(cat "$E2E_TMP/openbox.log")"
+kill "$probe"
+wait "$probe" 2>/dev/null || true
 
 start_window -window
 parent=$(xwininfo -id "$ID" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
