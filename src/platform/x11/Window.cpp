@@ -33,10 +33,11 @@ XWindow::Size XWindow::OpenForeign(xcb_window_t window) {
   CheckRequest(c_, xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask),
                "cannot watch window " + Hex(window));
   MakeGc();
-  // The window may have gone between the questions and the selection.
-  if (!Take(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)))
-    throw StartFailure("no such window: " + Hex(window));
-  return Size{geometry->width, geometry->height};
+  // The window may have gone, or changed its size, between the questions and the
+  // selection: its size is the one it has now that every later change is told.
+  const auto now = Take(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
+  if (!now) throw StartFailure("no such window: " + Hex(window));
+  return Size{now->width, now->height};
 }
 
 void XWindow::OpenFullScreen() {
