@@ -6,11 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 QS=$1
 XW=$3
-# -noreset: the cases leave the server with no client for a moment (a saver
-# ended, its window's helper killed), and a server that resets then once
-# refused the next client, which comes at once ("cannot open the display", on
-# 2 cores).
-start_xvfb 1280x720 -noreset
+start_xvfb 1280x720
 
 # mode request: "close" is WM_DELETE_WINDOW to the saver's window, "destroy" the
 # end of the window the module draws into.

@@ -31,7 +31,7 @@ cases=(
   "no-shm-right|-origin 640,0 -screen 1280x720 -origin 0,0 -screen 640x480 +xinerama -extension MIT-SHM|1280x720+640+0|1920x720|20"
 )
 
-start_xvfb 2600x1400 -noreset  # its cases start a new Xephyr right after the last one went
+start_xvfb 2600x1400
 outer=$DISPLAY
 
 # The primary's part of a screenshot equals the frame buffer, and the rest is

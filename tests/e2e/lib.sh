@@ -117,7 +117,10 @@ start_xscreensaver() {
 
 # Starts Xvfb (screen size $1, 24 bits deep unless a depth follows as $2, no TCP,
 # then the server arguments that follow, such as more screens) on a display number
-# it picks itself and exports DISPLAY.
+# it picks itself and exports DISPLAY. Like start_xephyr's server it never resets
+# when its last client goes: a server that resets refuses connections for a moment,
+# and a test's next client (the saver after a probe, a daemon after a setup tool)
+# would meet that moment now and then.
 start_xvfb() {
   local size=$1 depth=24
   shift
@@ -125,7 +128,7 @@ start_xvfb() {
     depth=$1
     shift
   fi
-  start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 "${size}x${depth}" -nolisten tcp "$@"
+  start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 "${size}x${depth}" -nolisten tcp -noreset "$@"
   E2E_XVFB=$X_SERVER_PID
   unset WAYLAND_DISPLAY
 }
@@ -135,7 +138,7 @@ start_xvfb() {
 # one.
 start_xephyr() {
   local outer=$DISPLAY
-  start_x_server "$E2E_TMP/xephyr" Xephyr -nolisten tcp "$@"
+  start_x_server "$E2E_TMP/xephyr" Xephyr -nolisten tcp -noreset "$@"
   E2E_NESTED=$X_SERVER_PID
   export XVFB_DISPLAY=$outer
 }

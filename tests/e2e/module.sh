@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 QS=$1
 CHECK=$2
 XW=$3
-start_xvfb 1280x720 -noreset  # its last case starts a module right after the others went
+start_xvfb 1280x720
 
 # Waits up to 60 s for the frame to show in window $1 (frame_check's extra
 # arguments follow) and fails without it.

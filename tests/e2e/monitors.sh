@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 QS=$1
 CHECK=$2
-start_xvfb 2000x1300 -noreset  # the second Xephyr starts right after the first went
+start_xvfb 2000x1300
 
 start_xephyr -screen 800x600 -screen 640x480 +xinerama
 xdotool mousemove 1100 200  # on the second head, before the saver starts

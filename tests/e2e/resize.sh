@@ -33,7 +33,7 @@ expect_scene_again() {
 # The width of the lit part of the last screenshot.
 lit_width() { convert "$E2E_TMP/shot.ppm" -trim -format %w info:; }
 
-start_xephyr -noreset -resizeable -screen 1280x800  # xsetroot, its first client, comes and goes
+start_xephyr -resizeable -screen 1280x800
 xsetroot -solid '#303030'  # whatever the saver leaves uncovered shows grey
 "$QS" /s &
 pid=$!

@@ -25,9 +25,7 @@ host=$(hostname)
 for address in $(getent ahostsv4 "$host" | awk '{print $1}' | sort -u); do
   ip -4 addr show dev lo | grep -q "inet $address/" || ip addr add "$address/32" dev lo
 done
-# -noreset, as in ends.sh: the server stays as it is between the savers (once,
-# after its last client had gone and it had reset, the next client's request,
-# xdotool's, got no answer).
+# Listening on TCP as well, and never resetting, as start_xvfb's servers.
 start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 1280x720x24 -listen tcp -noreset
 E2E_XVFB=$X_SERVER_PID
 n=${DISPLAY#:}

@@ -5,7 +5,7 @@
 #   single_instance.sh path/to/queuesaver
 source "$(dirname "$0")/lib.sh"
 QS=$1
-start_xvfb 1920x1080 -noreset  # each case starts right after the last one's programs went
+start_xvfb 1920x1080
 
 "$QS" /s &
 first=$!

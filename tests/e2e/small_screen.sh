@@ -12,8 +12,9 @@ start_xvfb 1400x700
 
 for c in "640x300 96" "1280x600 192"; do
   read -r size dpi <<<"$c"
-  # -noreset: the resources merged here outlive xrdb, the only client so far.
-  start_xephyr -noreset -screen "$size"
+  # The server does not reset: the resources merged here outlive xrdb, the only
+  # client so far.
+  start_xephyr -screen "$size"
   echo "Xft.dpi: $dpi" | xrdb -merge
   "$QS" /s &
   pid=$!

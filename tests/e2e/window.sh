@@ -14,7 +14,7 @@ CHECK=$2
 XW=$3
 # No reset when the last client goes: the window manager and the next window start
 # right after a case has ended its window, and a resetting server refuses them.
-start_xvfb 1600x1000 -noreset
+start_xvfb 1600x1000
 xsetroot -solid '#303030'
 
 # Polls window $1 for up to 3 s until frame_check, with the arguments after $2,

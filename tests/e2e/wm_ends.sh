@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 QS=$1
 XW=$3
-start_xvfb 1280x720 -noreset  # openbox and the next saver start right after a case has ended
+start_xvfb 1280x720
 
 focus_is() { [ "$("$XW" focus - 2>/dev/null)" = "$1" ]; }
 focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null || echo "(none)"; }

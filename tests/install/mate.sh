@@ -59,7 +59,7 @@ grep -qx "Exec=$MODULE_DIR/queuesaver -root" "$desktop" || fail "the desktop ent
 HOME_DIR="$E2E_TMP/home"
 mkdir -m 755 "$HOME_DIR"
 mkdir -m 700 "$HOME_DIR/run"
-start_xvfb 1280x1024 -noreset  # the daemons connect after other clients have come and gone
+start_xvfb 1280x1024
 as_user=(env -i PATH="$PATH" HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run"
   XDG_DATA_DIRS="$stage/usr/share:/usr/share" XDG_CONFIG_HOME="$HOME_DIR/.config" GSETTINGS_BACKEND=keyfile)
 drop_to_test_user "$HOME_DIR"

@@ -122,7 +122,7 @@ echo "ok an existing ~/.xscreensaver: one line added after programs:, a copy kep
 
 # --- the daemon runs the module from either file ---
 command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scripts/setup.sh --tests installs it)"
-start_xvfb 1024x768 -noreset  # the daemon connects after other clients have come and gone
+start_xvfb 1024x768
 stop_daemon() {
   end_session "$DAEMON"
   DAEMON=""

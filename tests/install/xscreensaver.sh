@@ -52,7 +52,7 @@ programs:	\\
 EOF
 # No reset between the readiness probe's connection and the daemon's: a server
 # that resets when its last client goes may refuse the daemon for that moment.
-start_xvfb 1280x1024 "$DEPTH" -noreset
+start_xvfb 1280x1024 "$DEPTH"
 as_user=(env HOME="$HOME_DIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOME_DIR/run")
 drop_to_test_user "$HOME_DIR"
 start_xscreensaver

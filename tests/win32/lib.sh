@@ -17,9 +17,9 @@ fail() {
 
 . "$(dirname "${BASH_SOURCE[0]}")/../xserver.sh"
 
-# Starts Xvfb, detached, on a free display (1280 x 800 or the size $2, 24 bits)
-# and exports DISPLAY; its pid goes to $1/pid and its display to $1/display.
-start_xvfb() { start_x_server "$1" setsid Xvfb -screen 0 "${2:-1280x800}x24" -nolisten tcp; }
+# Starts Xvfb, detached, on a free display (1280 x 800 or the size $2, 24 bits),
+# never resetting when its last client goes, and exports DISPLAY; its pid goes to $1/pid and its display to $1/display.
+start_xvfb() { start_x_server "$1" setsid Xvfb -screen 0 "${2:-1280x800}x24" -nolisten tcp -noreset; }
 
 # Starts Xephyr on the current display, on a free display of its own, with the
 # X server arguments given after $1 (screens, extensions), and exports DISPLAY;
