@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Key press to process gone under contention: 16 busy loops pinned to the same 2
-# cores as the saver, its X server and the key's sender (xdotool), all through
-# taskset; TRIALS starts of queuesaver /s at 1920x1080, each ended by `xdotool
-# key x`, timed by show_probe from starting xdotool to the saver reaped; prints
-# the median and the worst, and the same from xdotool's exit (the key is at the
-# server by then; negative when the saver was gone first). With BEFORE=another
-# build dir the same is measured for that build's queuesaver, its trials taken in
-# turn with this build's, so both see the same load.
+# cores as the saver, its X server and the key's sender, all through taskset;
+# TRIALS pairs of starts of queuesaver /s at 1920x1080. The first of a pair is
+# ended by a key press that show_probe, connected since before the start, sends
+# to the saver's window and flushes: the saver's own way from the event to its
+# end, timed from the send to the saver reaped. The second is ended by `xdotool
+# key x`, timed from starting xdotool (whose own start under the load is most of
+# it), and from xdotool's exit (the key is at the server by then; negative when
+# the saver was gone first). Prints the median and the worst of each. With
+# BEFORE=another build dir the same is measured for that build's queuesaver, its
+# trials taken in turn with this build's, so both see the same load.
 #
 #   bench/key-to-gone.sh [build-dir]    (default build/linux; TRIALS=20, BURNERS=16,
 #                                        CORES=two cores, the last two by default,
@@ -64,10 +67,17 @@ done
 
 # One trial: the probe (and with it the saver and xdotool) on the same cores. A
 # probe that could not connect under the load is run again (at most twice).
+# Prints the event's time to gone, xdotool's, and from xdotool's exit.
 trial() {
+  local event key
+  event=$(probe "$1" event) || exit 1
+  key=$(probe "$1" key) || exit 1
+  echo "$event $key"
+}
+probe() {
   local attempt
   for attempt in 1 2 3; do
-    if "${pin[@]}" "$build/show_probe" "$xvfb" 0.3 /dev/null -- "$1" /s >"$tmp/probe" 2>"$tmp/probe.err"; then
+    if "${pin[@]}" "$build/show_probe" --end "$2" "$xvfb" 0.3 /dev/null -- "$1" /s >"$tmp/probe" 2>"$tmp/probe.err"; then
       echo "$(sed -n 's/^end_to_gone_ms=//p' "$tmp/probe") $(sed -n 's/^key_delivered_to_gone_ms=//p' "$tmp/probe")"
       return
     fi
@@ -80,8 +90,8 @@ trial() {
 # Median and worst of a column of the trials' lines.
 stats() { awk -v k="$1" '{print $k}' | sort -n | awk '{v[NR]=$1} END {printf "median %s ms, worst %s ms", v[int((NR+1)/2)], v[NR]}'; }
 summary() {
-  echo "key to gone $(stats 1 <"$1") over $(wc -l <"$1") trials;" \
-    "from xdotool's exit (the key at the server) to gone $(stats 2 <"$1")"
+  echo "key event to gone $(stats 1 <"$1") over $(wc -l <"$1") trials;" \
+    "xdotool key to gone $(stats 2 <"$1"), from xdotool's exit (the key at the server) $(stats 3 <"$1")"
 }
 
 echo "key-to-gone: $trials trials, $burners busy loops, saver, Xvfb and xdotool on cores $cores ..." >&2

@@ -1,7 +1,7 @@
 // show_probe: measures a running saver (or any program) from outside, on the
 // display it runs on (DISPLAY), and prints its figures as name=value lines.
 //
-//   show_probe [--no-frame] [--end key|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...
+//   show_probe [--no-frame] [--end key|event|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...
 //
 // - first_frame_ms: from starting the process to the first non-black pixel on
 //   the screen. The screen is polled in 1-pixel columns 600 pixels apart: the
@@ -12,9 +12,11 @@
 //   server_cpu_percent: the X server's (SERVER_PID) over the same SECONDS.
 // - vmhwm_kb: peak resident memory (VmHWM) at the end of the run.
 // - end_to_gone_ms: from asking the process to end (--end key: starting `xdotool
-//   key x`, the default; --end term: SIGTERM) to the process reaped; with a key
-//   also key_delivered_to_gone_ms, from xdotool's exit (the key is at the server
-//   by then), negative when the saver was gone before xdotool had ended.
+//   key x`, the default; --end event: this probe, connected all along, sends a
+//   key press to the window under the pointer, the saver's, and flushes it;
+//   --end term: SIGTERM) to the process reaped; with xdotool's key also
+//   key_delivered_to_gone_ms, from xdotool's exit (the key is at the server by
+//   then), negative when the saver was gone before xdotool had ended.
 // - The program's stderr goes to TRACE (a bench build prints its episodes there).
 #include <fcntl.h>
 #include <signal.h>
@@ -112,20 +114,21 @@ bool AnyLit(xcb_connection_t* c, const xcb_screen_t* screen) {
 
 int main(int argc, char** argv) {
   bool frame = true;
-  bool byKey = true;
+  enum class End { Key, Event, Term } end = End::Key;
   int a = 1;
   for (; a < argc && argv[a][0] == '-' && std::strcmp(argv[a], "--") != 0; ++a) {
     if (std::strcmp(argv[a], "--no-frame") == 0) {
       frame = false;
     } else if (std::strcmp(argv[a], "--end") == 0 && a + 1 < argc) {
-      byKey = std::strcmp(argv[++a], "key") == 0;
+      ++a;
+      end = std::strcmp(argv[a], "key") == 0 ? End::Key : std::strcmp(argv[a], "event") == 0 ? End::Event : End::Term;
     } else {
       break;
     }
   }
   if (argc - a < 5 || std::strcmp(argv[a + 3], "--") != 0) {
     std::fprintf(stderr,
-                 "usage: show_probe [--no-frame] [--end key|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...\n");
+                 "usage: show_probe [--no-frame] [--end key|event|term] SERVER_PID SECONDS TRACE -- PROGRAM ARGS...\n");
     return 2;
   }
   const auto server = static_cast<pid_t>(std::atol(argv[a]));
@@ -170,9 +173,19 @@ int main(int argc, char** argv) {
   std::printf("vmhwm_kb=%ld\n", VmHwmKb(saver));
 
   const Clock::time_point endStart = Clock::now();
+  const bool byKey = end == End::Key;
   pid_t xdotool = -1;
   if (byKey) {
     xdotool = Spawn({"xdotool", "key", "x"}, nullptr);
+  } else if (end == End::Event) {
+    xcb_key_press_event_t press{};
+    press.response_type = XCB_KEY_PRESS;
+    press.detail = 53;  // x on the usual keymaps; the saver ends on any key
+    press.root = screen->root;
+    press.same_screen = 1;
+    xcb_send_event(c, 1, XCB_SEND_EVENT_DEST_POINTER_WINDOW, XCB_EVENT_MASK_KEY_PRESS,
+                   reinterpret_cast<const char*>(&press));
+    xcb_flush(c);
   } else {
     kill(saver, SIGTERM);
   }
