@@ -18,10 +18,8 @@
 #include "platform/posix/EndSignals.h"
 #include "platform/wayland/ShmBuffers.h"
 #include "platform/wayland/SurfaceScale.h"
-#include "queue/Uniform.h"
 #include "saver/Host.h"
 #include "saver/Scene.h"
-#include "surface/Surface.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -608,13 +606,7 @@ int RunWaylandSaver(wl_display* display, const SaverOptions& options) {
     if (signals < 0) throw StartFailure(error);
     WaylandSaver saver(display, clock, signals);
     saver.Open();
-    Surface surface(saver.Buffer(), *options.glyphs);
-    EngineUniform uniform;
-    Form1 form(saver, surface, uniform, clock);
-    form.SetShowObserver(options.observer);
-    saver.SetForm(&form);
-    if (options.started) options.started(surface, form);
-    form.Form_Load();  // ends the process from inside
+    RunShow(saver, clock, options);  // ends the process from inside
     return 0;
   } catch (const StartFailure& failure) {
     std::fprintf(stderr, "queuesaver: %s\n", failure.what());

@@ -20,10 +20,8 @@
 #include "platform/x11/PlainWindow.h"
 #include "platform/x11/Window.h"
 #include "platform/x11/Xcb.h"
-#include "queue/Uniform.h"
 #include "saver/Host.h"
 #include "saver/Scene.h"
-#include "surface/Surface.h"
 
 namespace qs {
 
@@ -345,13 +343,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
       saver.OpenForeign(window);
     }
 
-    Surface surface(saver.Buffer(), *options.glyphs);
-    EngineUniform uniform;
-    Form1 form(saver, surface, uniform, clock);
-    form.SetShowObserver(options.observer);
-    saver.SetForm(&form);
-    if (options.started) options.started(surface, form);
-    form.Form_Load();  // ends the process from inside
+    RunShow(saver, clock, options);  // ends the process from inside
     return 0;
   } catch (const StartFailure& failure) {
     std::fprintf(stderr, "queuesaver: %s\n", failure.what());

@@ -41,6 +41,7 @@
 
 #include "platform/x11/Presenter.h"
 #include "platform/x11/Target.h"
+#include "queue/Uniform.h"
 #include "saver/Clock.h"
 #include "saver/Form1.h"
 #include "surface/Glyphs.h"
@@ -63,5 +64,19 @@ struct SaverOptions {
 // returns 1 before anything is mapped; a second module on the same window
 // returns 0 at once. Once the show runs, the process ends from inside it.
 int RunX11Saver(const SaverTarget& target, const SaverOptions& options);
+
+// The show on a saver host that is open (X's or Wayland's): the surface over
+// its buffer, the form joined to it, and what the options ask for; the show
+// ends the process from inside.
+template <class SaverHost>
+void RunShow(SaverHost& saver, Clock& clock, const SaverOptions& options) {
+  Surface surface(saver.Buffer(), *options.glyphs);
+  EngineUniform uniform;
+  Form1 form(saver, surface, uniform, clock);
+  form.SetShowObserver(options.observer);
+  saver.SetForm(&form);
+  if (options.started) options.started(surface, form);
+  form.Form_Load();
+}
 
 }  // namespace qs
