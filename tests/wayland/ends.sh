@@ -4,11 +4,12 @@
 # first move only latches), the compositor's close request (swaymsg kill), SIGTERM, SIGINT and SIGHUP end it with status 0, the signals
 # within 100 ms; a second /s for the same compositor and user ends at once with
 # status 0 and leaves the first running; without WAYLAND_DISPLAY it is an X
-# program (here: no X display, status 1); a compositor killed under it gives one
+# program (here: no X display, status 1); the settings dialog without Qt's
+# Wayland plugin says so in one line; a compositor killed under it gives one
 # line and status 1.
 #   ends.sh <queuesaver> <wayland_probe> <frame_check> <pointer_device>
 source "$(dirname "$0")/lib.sh"
-install_bin "$1"
+install_bin "$1" "$(dirname "$1")/queuesaver-settings"
 start_sway <<'CFG'
 output HEADLESS-1 resolution 1280x720 position 0 0
 CFG
@@ -83,6 +84,18 @@ for signal in TERM INT HUP; do
   [ "$EXIT_MS" -le 100 ] || fail "SIG$signal took $EXIT_MS ms to end it, more than 100"
   echo "ok: SIG$signal ends it with status 0 in $EXIT_MS ms"
 done
+
+# The settings dialog with only the compositor to show it on and no Qt Wayland
+# plugin (qt6-wayland is not installed here): one line and status 1, as with no
+# display at all, not Qt's abort.
+if ls /usr/lib/*/qt6/plugins/platforms/libqwayland* >/dev/null 2>&1; then
+  echo "ok: (Qt's Wayland plugin is installed here: the dialog would open on the compositor; not run)"
+else
+  as_user "$BIN/queuesaver" /c >"$E2E_TMP/out4" 2>"$E2E_TMP/err4" && status=0 || status=$?
+  [ "$status" = 1 ] && [ "$(wc -l <"$E2E_TMP/err4")" = 1 ] && grep -q "no Wayland platform plugin" "$E2E_TMP/err4" ||
+    fail "/c on the compositor without Qt's Wayland plugin: status $status, $(cat "$E2E_TMP/err4")"
+  echo "ok: /c on the compositor without Qt's Wayland plugin: status 1, $(cat "$E2E_TMP/err4")"
+fi
 
 # One instance per compositor and user.
 start_saver

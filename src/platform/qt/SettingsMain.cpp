@@ -3,10 +3,13 @@
 // /a, with the same arguments and its single-instance claim open on a descriptor
 // this program takes over; run by itself it claims the display as queuesaver
 // does, so a second instance still ends at once whatever program it is.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +30,9 @@ namespace {
   std::_Exit(0);
 }
 
-// A Wayland display's socket is there for Qt to try: $WAYLAND_DISPLAY as a path,
-// or as a name in $XDG_RUNTIME_DIR.
-bool WaylandSocketThere() {
+// A Wayland compositor takes connections on $WAYLAND_DISPLAY: a path, or a name
+// in $XDG_RUNTIME_DIR.
+bool WaylandDisplayAnswers() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland == nullptr || *wayland == '\0') return false;
   std::string path = wayland;
@@ -38,14 +41,31 @@ bool WaylandSocketThere() {
     if (runtime == nullptr || *runtime == '\0') return false;
     path = std::string(runtime) + "/" + path;
   }
-  return ::access(path.c_str(), F_OK) == 0;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return answers;
 }
 
-// Qt ends the process with an abort (after four lines of its own) when its X
-// platform finds no display. Where Qt is to run on X, that is found out first
-// and said in one line, as the saver says it. Elsewhere (a platform named in
-// QT_QPA_PLATFORM other than X, or a Wayland display's socket to try) Qt decides.
-// Empty when the dialog can be shown.
+// Qt has a Wayland platform plugin (its package is not everywhere).
+bool QtCanUseWayland() {
+  for (const QString& dir : QCoreApplication::libraryPaths())
+    if (!QDir(dir + QStringLiteral("/platforms")).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+      return true;
+  return false;
+}
+
+// Qt ends the process with an abort (after four lines of its own) when no
+// platform it may use finds its display. Where Qt chooses the platform or is to
+// run on X, that is found out first and said in one line, as the saver says it:
+// an X display that opens, or else a Wayland compositor that answers and Qt's
+// Wayland plugin. A platform named in QT_QPA_PLATFORM other than X is Qt's to
+// decide. Empty when the dialog can be shown.
 std::string DisplayProblem() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool onX = platform == nullptr || *platform == '\0' || std::strncmp(platform, "xcb", 3) == 0;
@@ -57,9 +77,13 @@ std::string DisplayProblem() {
     xcb_disconnect(c);
     if (open) return {};
   }
-  if ((platform == nullptr || *platform == '\0') && WaylandSocketThere()) return {};
-  if (display == nullptr || *display == '\0') return "no X display: DISPLAY is not set";
-  return std::string("cannot open the X display '") + display + "'";
+  const bool chosen = platform == nullptr || *platform == '\0';
+  const bool wayland = chosen && WaylandDisplayAnswers();
+  if (wayland && QtCanUseWayland()) return {};
+  const std::string why = display == nullptr || *display == '\0'
+                              ? std::string("no X display: DISPLAY is not set")
+                              : std::string("cannot open the X display '") + display + "'";
+  return wayland ? why + ", and Qt has no Wayland platform plugin for WAYLAND_DISPLAY (qt6-wayland)" : why;
 }
 
 // Shows nothing and says why when there is nowhere to show it.
