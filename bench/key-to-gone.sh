@@ -25,7 +25,8 @@
 #   both (this build):  median 32.6-53.9 ms, worst 75.9-79.8 ms; -19 to -20 ms, so
 #   the saver is gone before xdotool has ended, and what is left is xdotool's start
 # with BEFORE=build/before bench/key-to-gone.sh build/linux, build/before holding
-# the older build.
+# the older build. The key event sent by the probe, the same build, two runs on
+# cores 10-11 and 12-13: median 3.4-3.7 ms, worst 17.6-21.2 ms.
 #
 # Needs Xvfb, xdotool, xdpyinfo and taskset, and a build with queuesaver and show_probe.
 set -euo pipefail
