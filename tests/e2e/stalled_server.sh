@@ -3,7 +3,8 @@
 # stopped (SIGSTOP) for two seconds under a running saver, so that its presents
 # find the connection full, SIGTERM, SIGINT and SIGHUP each end /s and module mode
 # with status 0 within 100 ms; the server, resumed, runs a new /s that ends on a
-# key.
+# key. An end signal during a start that waits for the stopped server ends it
+# with status 0 within 100 ms as well.
 #   stalled_server.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
@@ -11,6 +12,21 @@ XW=$3
 start_xvfb 1920x1080
 # A stopped server would never end on the cleanup's SIGTERM.
 trap 'kill -CONT "$E2E_XVFB" 2>/dev/null || true; e2e_cleanup' EXIT
+
+# A start under a stopped server: the connection's setup waits for an answer
+# that does not come, and each end signal still ends it at once with status 0.
+for how in TERM INT HUP; do
+  kill -STOP "$E2E_XVFB"
+  "$QS" /s 2>"$E2E_TMP/start.err" &
+  pid=$!
+  sleep 0.5
+  kill -0 $pid 2>/dev/null || fail "a start under a stopped server ended by itself: $(cat "$E2E_TMP/start.err")"
+  request_end $pid "$how"
+  kill -CONT "$E2E_XVFB"
+  [ "$EXIT_STATUS" = 0 ] || fail "$how during a start under a stopped server ended it with status $EXIT_STATUS"
+  [ "$EXIT_MS" -le 100 ] || fail "$how during a start under a stopped server took ${EXIT_MS} ms to end it"
+  echo "ok: $how during a start under a stopped server ends it with status 0 in ${EXIT_MS} ms"
+done
 
 cases=("/s TERM" "/s INT" "/s HUP" "-window-id TERM" "-window-id INT" "-window-id HUP")
 for c in "${cases[@]}"; do

@@ -1,4 +1,5 @@
-// The end signals held and read from a signalfd.
+// The end signals: a handler that ends the process during the start, then held
+// and read from a signalfd.
 #include "platform/posix/EndSignals.h"
 
 #include <signal.h>
@@ -10,23 +11,46 @@
 
 namespace qs {
 
-int HoldEndSignals(std::string& error) {
+namespace {
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+sigset_t EndSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
-  if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
-    error = "cannot hold the end signals";
-    return -1;
-  }
+  for (const int s : kEndSignals) sigaddset(&set, s);
+  return set;
+}
+
+// _exit only: safe in a handler, and nothing of the start needs undoing.
+void EndNow(int) { ::_exit(0); }
+
+}  // namespace
+
+int OpenEndSignals(std::string& error) {
+  const sigset_t set = EndSet();
   const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) {
     error = std::string("signalfd: ") + std::strerror(errno);
     return -1;
   }
+  struct sigaction end {};
+  end.sa_handler = EndNow;
+  sigemptyset(&end.sa_mask);
+  for (const int s : kEndSignals) {
+    if (::sigaction(s, &end, nullptr) != 0) {
+      ::close(fd);
+      error = "cannot take the end signals";
+      return -1;
+    }
+  }
   ::signal(SIGPIPE, SIG_IGN);
   return fd;
+}
+
+void HoldEndSignals() {
+  const sigset_t set = EndSet();
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool TakeEndSignals(int fd) {

@@ -1,17 +1,24 @@
-// The end signals, SIGTERM, SIGINT and SIGHUP, as a descriptor: the savers hold
-// them from their start on and read them in their event wait, so a signal stops
-// the show at its next wait and no work runs in a handler.
+// The end signals, SIGTERM, SIGINT and SIGHUP. During a saver's start each of
+// them ends the process at once with status 0: nothing is on the screen yet that
+// the end sequence would take away, and a start that waits for a stalled server's
+// answer still ends on a signal. From the show's first wait on they are held and
+// read from a descriptor in the event wait, so a signal stops the show at its
+// next wait and no work runs in a handler.
 #pragma once
 
 #include <string>
 
 namespace qs {
 
-// Holds the end signals from now on and returns a non-blocking, close-on-exec
-// descriptor they are read from. Ignores SIGPIPE too, so that a write to a
-// server that has gone does not kill the process before it can say so. Returns
-// -1 with `error` set to one line when the signals cannot be held.
-int HoldEndSignals(std::string& error);
+// Makes the end signals end the process at once with status 0 until they are
+// held, and returns a non-blocking, close-on-exec descriptor they are read from
+// once they are. Ignores SIGPIPE too, so that a write to a server that has gone
+// does not kill the process before it can say so. Returns -1 with `error` set to
+// one line when the signals cannot be taken.
+int OpenEndSignals(std::string& error);
+
+// Holds the end signals from now on: they wait on the descriptor.
+void HoldEndSignals();
 
 // Reads every end signal pending on the descriptor; true when there was any.
 bool TakeEndSignals(int fd);

@@ -203,6 +203,11 @@ class WaylandSaver final : public Host {
   // Dispatches what is queued; else waits in ppoll for the display or a signal
   // until the deadline, reads the display only when it has data, and dispatches.
   void WaitEvents(std::int64_t deadlineNs) override {
+    // The show's first wait: from here on a signal stops it as input does.
+    if (!held_) {
+      HoldEndSignals();
+      held_ = true;
+    }
     if (Settle(wl_display_dispatch_pending(display_)) > 0) return;
     for (;;) {
       while (wl_display_prepare_read(display_) != 0)
@@ -483,6 +488,7 @@ class WaylandSaver final : public Host {
   wl_display* display_;
   Clock& clock_;
   int signals_;
+  bool held_ = false;  // the end signals wait on signals_
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;
@@ -602,7 +608,7 @@ int RunWaylandSaver(wl_display* display, const SaverOptions& options) {
   Clock& clock = options.clock != nullptr ? *options.clock : steady;
   try {
     std::string error;
-    const int signals = HoldEndSignals(error);
+    const int signals = OpenEndSignals(error);
     if (signals < 0) throw StartFailure(error);
     WaylandSaver saver(display, clock, signals);
     saver.Open();

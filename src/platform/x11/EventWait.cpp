@@ -16,7 +16,7 @@ namespace qs {
 
 EventWait::EventWait() {
   std::string error;
-  signals_ = HoldEndSignals(error);
+  signals_ = OpenEndSignals(error);
   if (signals_ < 0) throw StartFailure(error);
 }
 
@@ -29,6 +29,11 @@ EventWait::~EventWait() {
 // makes ppoll return at once. Whoever sends requests flushes them; the wait
 // writes nothing itself but what waits for room.
 void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
+  // The show's first wait: from here on a signal stops it as input does.
+  if (!held_) {
+    HoldEndSignals();
+    held_ = true;
+  }
   if (sink.Dispatch(EventSource::Queued)) return;
   for (;;) {
     const std::int64_t left = clock.RealNsUntil(deadlineNs);

@@ -2,8 +2,8 @@
 // connection and on a signalfd until the show's deadline, and hands whatever
 // arrived to its sink: X events as a batch, the end signals (SIGTERM, SIGINT,
 // SIGHUP) as one call, and output that waits for room on the connection
-// (a stalled server) the moment it has some. Nothing spins and no work runs in a
-// signal handler.
+// (a stalled server) the moment it has some. Nothing spins, and once the show
+// waits no work runs in a signal handler.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -33,9 +33,10 @@ class EventSink {
 
 class EventWait {
  public:
-  // Holds the end signals from now on, to be read from a descriptor, and ignores
-  // SIGPIPE, so that a write to a connection the server closed does not kill the
-  // process before it can say so. Throws StartFailure when it cannot.
+  // Takes the end signals (EndSignals.h): until the first wait each ends the
+  // process at once, from then on they are held and read here. Ignores SIGPIPE,
+  // so that a write to a connection the server closed does not kill the process
+  // before it can say so. Throws StartFailure when it cannot.
   EventWait();
   ~EventWait();
   EventWait(const EventWait&) = delete;
@@ -51,6 +52,7 @@ class EventWait {
  private:
   xcb_connection_t* c_ = nullptr;
   int signals_ = -1;
+  bool held_ = false;  // the end signals wait on signals_
 };
 
 }  // namespace qs
