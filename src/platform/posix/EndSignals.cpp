@@ -49,8 +49,12 @@ int OpenEndSignals(std::string& error) {
 }
 
 void HoldEndSignals() {
+  // The mask is the process's (one thread), so once is enough.
+  static bool held = false;
+  if (held) return;
   const sigset_t set = EndSet();
   ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  held = true;
 }
 
 bool TakeEndSignals(int fd) {

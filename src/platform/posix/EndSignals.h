@@ -17,7 +17,8 @@ namespace qs {
 // one line when the signals cannot be taken.
 int OpenEndSignals(std::string& error);
 
-// Holds the end signals from now on: they wait on the descriptor.
+// Holds the end signals from now on: they wait on the descriptor. The savers call
+// it at every wait; only the first call does anything.
 void HoldEndSignals();
 
 // Reads every end signal pending on the descriptor; true when there was any.

@@ -203,11 +203,8 @@ class WaylandSaver final : public Host {
   // Dispatches what is queued; else waits in ppoll for the display or a signal
   // until the deadline, reads the display only when it has data, and dispatches.
   void WaitEvents(std::int64_t deadlineNs) override {
-    // The show's first wait: from here on a signal stops it as input does.
-    if (!held_) {
-      HoldEndSignals();
-      held_ = true;
-    }
+    // From the show's first wait on, a signal stops it as input does.
+    HoldEndSignals();
     if (Settle(wl_display_dispatch_pending(display_)) > 0) return;
     for (;;) {
       while (wl_display_prepare_read(display_) != 0)
@@ -488,7 +485,6 @@ class WaylandSaver final : public Host {
   wl_display* display_;
   Clock& clock_;
   int signals_;
-  bool held_ = false;  // the end signals wait on signals_
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_shm* shm_ = nullptr;

@@ -29,11 +29,8 @@ EventWait::~EventWait() {
 // makes ppoll return at once. Whoever sends requests flushes them; the wait
 // writes nothing itself but what waits for room.
 void EventWait::Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink) {
-  // The show's first wait: from here on a signal stops it as input does.
-  if (!held_) {
-    HoldEndSignals();
-    held_ = true;
-  }
+  // From the show's first wait on, a signal stops it as input does.
+  HoldEndSignals();
   if (sink.Dispatch(EventSource::Queued)) return;
   for (;;) {
     const std::int64_t left = clock.RealNsUntil(deadlineNs);

@@ -52,7 +52,6 @@ class EventWait {
  private:
   xcb_connection_t* c_ = nullptr;
   int signals_ = -1;
-  bool held_ = false;  // the end signals wait on signals_
 };
 
 }  // namespace qs
