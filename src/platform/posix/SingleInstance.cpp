@@ -38,6 +38,15 @@ std::string CurrentDisplayName() {
   return {};
 }
 
+std::string WaylandSocketPath() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return {};
+  if (*name == '/') return name;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return {};
+  return std::string(runtime) + "/" + name;
+}
+
 namespace {
 
 // An X connection, closed with its owner.

@@ -24,6 +24,11 @@ std::string DisplayKey(std::string_view display);
 // else empty.
 std::string CurrentDisplayName();
 
+// The Wayland compositor's socket as libwayland finds it: $WAYLAND_DISPLAY when
+// it is a path, else that name in $XDG_RUNTIME_DIR. Empty when WAYLAND_DISPLAY is
+// unset or empty, or is a name and XDG_RUNTIME_DIR is unset or empty.
+std::string WaylandSocketPath();
+
 // The X server a display name reaches, one key for it however it is reached.
 // Local names give DisplayKey's ":N" without any connection. A TCP name
 // ("localhost:N", "127.0.0.1:N", the host's own name) is connected: when the

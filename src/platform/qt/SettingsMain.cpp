@@ -30,20 +30,12 @@ namespace {
   std::_Exit(0);
 }
 
-// A Wayland compositor takes connections on $WAYLAND_DISPLAY: a path, or a name
-// in $XDG_RUNTIME_DIR.
+// A Wayland compositor takes connections on its socket.
 bool WaylandDisplayAnswers() {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland == nullptr || *wayland == '\0') return false;
-  std::string path = wayland;
-  if (path.front() != '/') {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') return false;
-    path = std::string(runtime) + "/" + path;
-  }
+  const std::string path = qs::WaylandSocketPath();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
+  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;

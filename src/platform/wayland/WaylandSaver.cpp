@@ -16,6 +16,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/posix/EndSignals.h"
+#include "platform/posix/SingleInstance.h"
 #include "platform/wayland/ShmBuffers.h"
 #include "platform/wayland/SurfaceScale.h"
 #include "saver/Host.h"
@@ -32,12 +33,7 @@ wl_display* ConnectWayland() {
 }
 
 std::string WaylandDisplayKey() {
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  std::string path = name != nullptr ? name : "";
-  if (!path.starts_with('/')) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    path = std::string(runtime != nullptr ? runtime : "") + "/" + path;
-  }
+  const std::string path = WaylandSocketPath();
   // The claim's name has room for about a hundred bytes: a longer path is
   // named by its hash (FNV-1a, the same in every build).
   if (path.size() <= 80) return "wayland:" + path;
