@@ -251,11 +251,8 @@ class XcbSaver final : public Host, private EventSink {
     }
     const bool newScale = rescale && scale_.Reread();
     if (newScale && !module) relayout = true;
-    if (module && !gone_) {
-      // A new size, or the same one at a new scale.
-      if (newScale) displays_.clear();
-      FitForeign(foreignWidth, foreignHeight);
-    }
+    // A new size, or the same one at a new scale: the display differs either way.
+    if (module && !gone_) FitForeign(foreignWidth, foreignHeight);
     if (relayout) Relayout();
     Repaint(exposed);
     return any;
