@@ -209,7 +209,7 @@ class WaylandSaver final : public Host {
         wl_display_cancel_read(display_);
         Lost();
       }
-      const std::int64_t left = deadlineNs - clock_.NowNs();
+      const std::int64_t left = clock_.RealNsUntil(deadlineNs);
       if (left <= 0) {
         wl_display_cancel_read(display_);
         return;
