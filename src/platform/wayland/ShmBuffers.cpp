@@ -28,10 +28,6 @@ ShmBuffers::Buffer* ShmBuffers::Acquire(wl_shm* shm, int width, int height) {
   return Make(shm);
 }
 
-bool ShmBuffers::AnyBusy() const {
-  return std::any_of(buffers_.begin(), buffers_.end(), [](const auto& b) { return b->busy; });
-}
-
 void ShmBuffers::CopyIn(Buffer& target, const FrameBuffer& from, const DeviceRect& place, const DeviceRect& changed) {
   DeviceRect copy = target.stale;
   copy.Unite(changed);

@@ -52,9 +52,6 @@ class ShmBuffers {
   void CopyIn(Buffer& target, const FrameBuffer& from, const DeviceRect& place, const DeviceRect& changed);
   // Marks a buffer as given to the compositor.
   static void Give(Buffer& b) { b.busy = true; }
-  [[nodiscard]] int Width() const { return width_; }
-  [[nodiscard]] int Height() const { return height_; }
-  [[nodiscard]] bool AnyBusy() const;
   void Drop();
   // wl_buffer.release: the compositor is done with a buffer.
   static void OnRelease(void* data, wl_buffer* buffer);

@@ -58,13 +58,12 @@ struct Output {
   WaylandSaver* saver = nullptr;
   std::uint32_t name = 0;  // the global's name
   wl_output* output = nullptr;
-  // As the output tells them; `done` applies a batch.
+  // As the output tells them; its done event applies a batch.
   int x = 0;
   int y = 0;
   int modeWidth = 0;
   int modeHeight = 0;
   int scale = 1;
-  bool done = false;
   int preferred120 = 0;  // the surface's preferred fractional scale; 0 while none was sent
 
   wl_surface* surface = nullptr;
@@ -279,7 +278,6 @@ class WaylandSaver final : public Host {
   // An output's description is complete: its surface is made once, and any
   // change of size, place or scale lays the saver out again.
   void OutputDone(Output& o) {
-    o.done = true;
     if (o.surface == nullptr) {
       o.surface = wl_compositor_create_surface(compositor_);
       o.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, o.surface);
