@@ -63,8 +63,8 @@ PixelFormat PixelFormat::TrueColour(std::uint8_t depth, int bitsPerPixel, bool m
   const std::uint32_t depthMask = depth >= 32 ? 0xffffffffu : (1u << depth) - 1;
   f.fill_ = depthMask & ~(red | green | blue);
   const bool hostOrder = msbFirst == (std::endian::native == std::endian::big);
-  f.plain_ =
-      bitsPerPixel == 32 && hostOrder && red == 0xff0000 && green == 0x00ff00 && blue == 0x0000ff && f.fill_ == 0;
+  f.words_ = bitsPerPixel == 32 && hostOrder && red == 0xff0000 && green == 0x00ff00 && blue == 0x0000ff;
+  f.plain_ = f.words_ && f.fill_ == 0;
   return f;
 }
 
@@ -75,6 +75,7 @@ PixelFormat PixelFormat::Indexed(std::uint8_t depth, int bitsPerPixel, bool msbF
   f.bytesPerPixel_ = bitsPerPixel / 8;
   f.msbFirst_ = msbFirst;
   f.padBytes_ = std::max(1, scanlinePad / 8);
+  f.words_ = false;
   f.plain_ = false;
   f.indexed_ = true;
   f.cells_ = std::move(cells);
@@ -135,6 +136,13 @@ std::uint32_t PixelFormat::Value(std::uint32_t pixel) {
 void PixelFormat::Convert(const std::uint32_t* from, int count, std::uint8_t* to) {
   if (plain_) {
     std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+    return;
+  }
+  if (words_) {
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t v = from[i] | fill_;
+      std::memcpy(to + static_cast<std::ptrdiff_t>(i) * 4, &v, 4);
+    }
     return;
   }
   const int bytes = bytesPerPixel_;

@@ -5,7 +5,8 @@
 // 30 or 32 bits, in 8, 16, 24 or 32-bit pixels, either byte order), or an
 // indexed visual (8-bit PseudoColor, grey) whose pixels are colormap cells. A
 // format converts a run of buffer pixels into the visual's bytes; the common
-// case, 24-bit true colour in 32-bit pixels of the host's order, is a plain copy.
+// case, 24-bit true colour in 32-bit pixels of the host's order, is a plain copy,
+// and a 32-bit visual of the same layout only sets its alpha byte.
 //
 // For an indexed visual the colours come from cells allocated in the window's
 // colormap: the scene has few colours (black, cyan, a warm fore colour and the
@@ -70,7 +71,8 @@ class PixelFormat {
   int bytesPerPixel_ = 4;
   bool msbFirst_ = false;
   int padBytes_ = 4;
-  bool plain_ = true;
+  bool words_ = true;  // the buffer's words in the host's order, with the fill bits set
+  bool plain_ = true;  // and no fill bits: a plain copy
   bool indexed_ = false;
   Channel red_{16, 8};
   Channel green_{8, 8};
