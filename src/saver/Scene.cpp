@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "surface/FrameBuffer.h"
+
 namespace qs::scene {
 
 namespace {
 
-constexpr long long kBaseDpi = 96;
+constexpr long long kBaseDpi = FrameBuffer::kBaseDpi;
 
 }  // namespace
 

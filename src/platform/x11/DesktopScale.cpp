@@ -6,12 +6,12 @@
 #include <string>
 
 #include "platform/x11/Xcb.h"
+#include "surface/FrameBuffer.h"
 
 namespace qs {
 
 namespace {
 
-constexpr int kBaseDpi = 96;
 // The most of the database read: far more than any desktop writes.
 constexpr std::uint32_t kMostWords = 1 << 20;
 
@@ -60,10 +60,10 @@ bool DesktopScale::Reread() {
 int DesktopScale::Read() const {
   const auto reply = Take(xcb_get_property_reply(
       c_, xcb_get_property(c_, 0, root_, resourceManager_, XCB_ATOM_STRING, 0, kMostWords), nullptr));
-  if (!reply || reply->format != 8) return kBaseDpi;
+  if (!reply || reply->format != 8) return FrameBuffer::kBaseDpi;
   const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
   const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-  return XftDpiOf(std::string_view(text, length)).value_or(kBaseDpi);
+  return XftDpiOf(std::string_view(text, length)).value_or(FrameBuffer::kBaseDpi);
 }
 
 }  // namespace qs
