@@ -145,9 +145,7 @@ class XcbSaver final : public Host, private EventSink {
         Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true, true}};
     if (displays == displays_) return;
     displays_ = displays;
-    foreignWidth_ = displays_[0].Width;
-    foreignHeight_ = displays_[0].Height;
-    presenter_.FillBlack(0, 0, foreignWidth_, foreignHeight_);
+    presenter_.FillBlack(0, 0, displays_[0].Width, displays_[0].Height);
     if (form_ != nullptr) form_->DisplaysChanged();
   }
 
@@ -177,9 +175,11 @@ class XcbSaver final : public Host, private EventSink {
     bool any = false;
     bool relayout = false;
     bool rescale = false;
-    int foreignWidth = foreignWidth_, foreignHeight = foreignHeight_;
     DeviceRect exposed;
     const bool module = window_.Module();
+    // Module mode: the window's size as the last fit took it, until an event says otherwise.
+    int foreignWidth = module ? displays_[0].Width : 0;
+    int foreignHeight = module ? displays_[0].Height : 0;
     const xcb_window_t window = window_.Id();
     while (xcb_generic_event_t* raw =
                source == EventSource::Socket ? xcb_poll_for_event(c_) : xcb_poll_for_queued_event(c_)) {
@@ -272,8 +272,6 @@ class XcbSaver final : public Host, private EventSink {
   bool screenSaveActive_ = true;
   int rootWidth_ = 0;
   int rootHeight_ = 0;
-  int foreignWidth_ = 0;
-  int foreignHeight_ = 0;
   std::vector<Display> displays_;
 };
 
