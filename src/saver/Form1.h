@@ -132,11 +132,11 @@ class Form1 {
   };
 
   // Draws in scene coordinates on a surface: a scene point (x, y) at
-  // (OriginX + x, OriginY + y).
+  // (OriginX + x, OriginY + y), the origin as the form has it at each drawing, so
+  // a pen held across a wait follows the scene when a display change moves it.
   class Pen {
    public:
-    Pen(Surface& surface, float originX, std::int16_t originY)
-        : surface_(&surface), ox_(originX), oy_(static_cast<float>(originY)) {}
+    Pen(Surface& surface, const Form1& form) : surface_(&surface), form_(&form) {}
     void Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, surface_->ForeColour()); }
     void Line(float x1, float y1, float x2, float y2, Rgb colour);
     void Box(float x1, float y1, float x2, float y2, Rgb colour);
@@ -148,11 +148,12 @@ class Form1 {
     Surface& Drawing() { return *surface_; }
 
    private:
+    [[nodiscard]] float X(float x) const { return form_->OriginX_ + x; }
+    [[nodiscard]] float Y(float y) const { return static_cast<float>(form_->OriginY_) + y; }
     Surface* surface_;
-    float ox_;
-    float oy_;
+    const Form1* form_;
   };
-  Pen ShowPen() { return Pen(surface_, OriginX_, OriginY_); }
+  Pen ShowPen() { return Pen(surface_, *this); }
 
   void StartSequence();
   // Puts what the show drew since the last present on the screen, as much of it

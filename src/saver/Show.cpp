@@ -43,11 +43,11 @@ constexpr double kRateFloor = 0.01, kRateSpan = 9.99;
 }  // namespace
 
 void Form1::Pen::Line(float x1, float y1, float x2, float y2, Rgb colour) {
-  surface_->DrawLine(ox_ + x1, oy_ + y1, ox_ + x2, oy_ + y2, colour);
+  surface_->DrawLine(X(x1), Y(y1), X(x2), Y(y2), colour);
 }
 
 void Form1::Pen::Box(float x1, float y1, float x2, float y2, Rgb colour) {
-  surface_->FillBox(ox_ + x1, oy_ + y1, ox_ + x2, oy_ + y2, colour);
+  surface_->FillBox(X(x1), Y(y1), X(x2), Y(y2), colour);
 }
 
 void Form1::Pen::Erase(const Field& field) {
@@ -113,7 +113,6 @@ bool Form1::RunEpisode() {
     if (!WaitUnits(WaitCount(static_cast<double>(TimeWait_) * model_.Dt))) return false;
     model_.AdvanceStatistics();
 
-    pen = ShowPen();
     pen.Erase(kTimeField);
     PrintStatus(pen);
     history_.status = true;
@@ -132,7 +131,6 @@ bool Form1::RunEpisode() {
 
     const GraphStep step{x0, y0, x1, y1};
     history_.graph.push_back(step);
-    pen = ShowPen();
     DrawGraphStep(pen, step);
   }
   surface_.ClearSurface();
@@ -222,7 +220,7 @@ void Form1::PaintScene(Surface& target) const {
   if (!history_.started) return;
   target.SetForeColour(fore_);
   target.SetFontSize(kTextPoints);
-  Pen pen(target, OriginX_, OriginY_);
+  Pen pen(target, *this);
   DrawStaticFrame(pen);
   DrawFigures(pen);
 }
@@ -292,7 +290,6 @@ bool Form1::AnimateCompletion(int server) {
   for (int x = kExitStartX; x <= kExitEndX; x += kStep)
     if (!WalkStep(departure.DepartingLetter, x, row)) return false;
   history_.walker.active = false;
-  pen = ShowPen();
   pen.Line(F(kCellEdgeX), F(row), F(kCellEdgeX), F(row + kStep));  // the edge the first step erased
   pen.Box(F(kExitEndX), F(row), F(kExitClearX), F(row + kStep), kBlack);
 
