@@ -99,7 +99,6 @@ bool Form1::RunEpisode() {
   StepWait_ = kStepWait;
   TimeWait_ = kTimeWait;
   Horizon_ = QueueModel::kHorizon;
-  model_.Horizon = Horizon_;
   surface_.SetFontSize(kTextPoints);
 
   history_ = History{};
@@ -262,7 +261,7 @@ bool Form1::AnimateArrival(int before) {
     const int server = before == 0 ? model_.ChooseServerForFirst() : model_.OtherServer();
     Pen pen = ShowPen();
     pen.PrintLetter(F(kCellX), F(ServerRow(server)), letter);
-    pen.Box(F(kWalkToCellX), F(kQueueRow), F(kCellX), F(kQueueRow + kStep), kBlack);
+    pen.Box(F(kWalkToCellX), F(QueueRow_), F(kCellX), F(QueueRow_ + kStep), kBlack);
   }
   model_.Admit(letter);
   surface_.SetFontSize(kTextPoints);
@@ -282,7 +281,7 @@ bool Form1::AnimateCompletion(int server) {
   model_.RemoveCustomer();
   surface_.SetFontSize(kLetterPoints);
   for (int s = 1; s <= 2; ++s) pen.Box(F(kCellX), F(ServerRow(s)), F(kCellRight), F(ServerRow(s) + kStep), kBlack);
-  pen.Box(F(kQueueClearX), F(kQueueRow), F(kCellX), F(kQueueRow + kStep), kBlack);
+  pen.Box(F(kQueueClearX), F(QueueRow_), F(kCellX), F(QueueRow_ + kStep), kBlack);
   DrawStanding(pen);
 
   const int row = ServerRow(server);
