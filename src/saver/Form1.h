@@ -132,25 +132,28 @@ class Form1 {
   };
 
   // Draws in scene coordinates on a surface: a scene point (x, y) at
-  // (OriginX + x, OriginY + y).
+  // (OriginX + x, OriginY + y), the origin as the form has it at each drawing, so
+  // a pen held across a wait follows the scene when a display change moves it.
   class Pen {
    public:
-    Pen(Surface& surface, float originX, std::int16_t originY)
-        : surface_(&surface), ox_(originX), oy_(static_cast<float>(originY)) {}
+    Pen(Surface& surface, const Form1& form) : surface_(&surface), form_(&form) {}
     void Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, surface_->ForeColour()); }
     void Line(float x1, float y1, float x2, float y2, Rgb colour);
     void Box(float x1, float y1, float x2, float y2, Rgb colour);
+    // Fills a field's box in black, for the figure printed in it next.
+    void Erase(const scene::Field& field);
     // Text is placed by a zero-length line that moves the text position, then printed.
     void Print(float x, float y, std::initializer_list<PrintItem> items);
     void PrintLetter(float x, float y, Letter letter);
     Surface& Drawing() { return *surface_; }
 
    private:
+    [[nodiscard]] float X(float x) const { return form_->OriginX_ + x; }
+    [[nodiscard]] float Y(float y) const { return static_cast<float>(form_->OriginY_) + y; }
     Surface* surface_;
-    float ox_;
-    float oy_;
+    const Form1* form_;
   };
-  Pen ShowPen() { return Pen(surface_, OriginX_, OriginY_); }
+  Pen ShowPen() { return Pen(surface_, *this); }
 
   void StartSequence();
   // Puts what the show drew since the last present on the screen, as much of it
@@ -182,6 +185,13 @@ class Form1 {
   // they stand, at their last drawing.
   void DrawFigures(Pen& pen) const;
   void DrawStanding(Pen& pen) const;
+  // The figures as the show prints them, each into its field (the show erases it
+  // first): the status line's time and E[L]; W and E[W]; a server's counter.
+  void PrintStatus(Pen& pen) const;
+  void PrintWait(Pen& pen, double w) const;
+  void PrintCount(Pen& pen, int server) const;
+  // A step of the graph: the level held, then the jump, in cyan.
+  static void DrawGraphStep(Pen& pen, const GraphStep& step);
   [[nodiscard]] bool AnimateArrival(int before);
   [[nodiscard]] bool AnimateCompletion(int server);
   // One step of a walk: the letter at x, the box behind it erased, the wait.

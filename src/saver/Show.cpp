@@ -43,11 +43,15 @@ constexpr double kRateFloor = 0.01, kRateSpan = 9.99;
 }  // namespace
 
 void Form1::Pen::Line(float x1, float y1, float x2, float y2, Rgb colour) {
-  surface_->DrawLine(ox_ + x1, oy_ + y1, ox_ + x2, oy_ + y2, colour);
+  surface_->DrawLine(X(x1), Y(y1), X(x2), Y(y2), colour);
 }
 
 void Form1::Pen::Box(float x1, float y1, float x2, float y2, Rgb colour) {
-  surface_->FillBox(ox_ + x1, oy_ + y1, ox_ + x2, oy_ + y2, colour);
+  surface_->FillBox(X(x1), Y(y1), X(x2), Y(y2), colour);
+}
+
+void Form1::Pen::Erase(const Field& field) {
+  Box(F(field.Left), F(field.Top), F(field.Right), F(field.Bottom), kBlack);
 }
 
 void Form1::Pen::Print(float x, float y, std::initializer_list<PrintItem> items) {
@@ -95,7 +99,6 @@ bool Form1::RunEpisode() {
   StepWait_ = kStepWait;
   TimeWait_ = kTimeWait;
   Horizon_ = QueueModel::kHorizon;
-  model_.Horizon = Horizon_;
   surface_.SetFontSize(kTextPoints);
 
   history_ = History{};
@@ -109,10 +112,8 @@ bool Form1::RunEpisode() {
     if (!WaitUnits(WaitCount(static_cast<double>(TimeWait_) * model_.Dt))) return false;
     model_.AdvanceStatistics();
 
-    pen = ShowPen();
-    pen.Box(F(kTimeField.Left), F(kTimeField.Top), F(kTimeField.Right), F(kTimeField.Bottom), kBlack);
-    pen.Print(F(kTimeField.X), F(kStatusY), {"time=", model_.SimTime});
-    pen.Print(F(kMeanLX), F(kStatusY), {"E[L]=", model_.MeanL});
+    pen.Erase(kTimeField);
+    PrintStatus(pen);
     history_.status = true;
 
     const int before = model_.InSystem;
@@ -127,10 +128,9 @@ bool Form1::RunEpisode() {
       return false;
     }
 
-    history_.graph.push_back({x0, y0, x1, y1});
-    pen = ShowPen();
-    pen.Line(x0, y0, x1, y0, kCyan);
-    pen.Line(x1, y0, x1, y1, kCyan);
+    const GraphStep step{x0, y0, x1, y1};
+    history_.graph.push_back(step);
+    DrawGraphStep(pen, step);
   }
   surface_.ClearSurface();
   history_ = History{};
@@ -179,23 +179,36 @@ void Form1::DrawStanding(Pen& pen) const {
     pen.PrintLetter(F(QueueSlotX(i)), F(QueueRow_), model_.CustomerLetter[static_cast<std::size_t>(i)]);
 }
 
+void Form1::PrintStatus(Pen& pen) const {
+  pen.Print(F(kTimeField.X), F(kStatusY), {"time=", model_.SimTime});
+  pen.Print(F(kMeanLX), F(kStatusY), {"E[L]=", model_.MeanL});
+}
+
+void Form1::PrintWait(Pen& pen, double w) const {
+  pen.Print(F(kWField.X), F(kStatusY), {"W=", w});
+  pen.Print(F(kMeanWX), F(kStatusY), {"E[W]=", model_.MeanW});
+}
+
+void Form1::PrintCount(Pen& pen, int server) const {
+  if (server == 1)
+    pen.Print(F(kCount1.X), F(kCount1.Y), {"Count1=", model_.Count1});
+  else
+    pen.Print(F(kCount2.X), F(kCount2.Y), {"Count2=", model_.Count2});
+}
+
+void Form1::DrawGraphStep(Pen& pen, const GraphStep& step) {
+  pen.Line(step.x0, step.y0, step.x1, step.y0, kCyan);
+  pen.Line(step.x1, step.y0, step.x1, step.y1, kCyan);
+}
+
 void Form1::DrawFigures(Pen& pen) const {
   Surface& s = pen.Drawing();
   s.SetFontSize(kTextPoints);
-  if (history_.status) {
-    pen.Print(F(kTimeField.X), F(kStatusY), {"time=", model_.SimTime});
-    pen.Print(F(kMeanLX), F(kStatusY), {"E[L]=", model_.MeanL});
-  }
-  if (history_.wShown) {
-    pen.Print(F(kWField.X), F(kStatusY), {"W=", history_.w});
-    pen.Print(F(kMeanWX), F(kStatusY), {"E[W]=", model_.MeanW});
-  }
-  if (history_.count1) pen.Print(F(kCount1.X), F(kCount1.Y), {"Count1=", model_.Count1});
-  if (history_.count2) pen.Print(F(kCount2.X), F(kCount2.Y), {"Count2=", model_.Count2});
-  for (const GraphStep& g : history_.graph) {
-    pen.Line(g.x0, g.y0, g.x1, g.y0, kCyan);
-    pen.Line(g.x1, g.y0, g.x1, g.y1, kCyan);
-  }
+  if (history_.status) PrintStatus(pen);
+  if (history_.wShown) PrintWait(pen, history_.w);
+  if (history_.count1) PrintCount(pen, 1);
+  if (history_.count2) PrintCount(pen, 2);
+  for (const GraphStep& g : history_.graph) DrawGraphStep(pen, g);
   s.SetFontSize(kLetterPoints);
   DrawStanding(pen);
   if (history_.walker.active) pen.PrintLetter(F(history_.walker.x), F(history_.walker.row), history_.walker.letter);
@@ -206,7 +219,7 @@ void Form1::PaintScene(Surface& target) const {
   if (!history_.started) return;
   target.SetForeColour(fore_);
   target.SetFontSize(kTextPoints);
-  Pen pen(target, OriginX_, OriginY_);
+  Pen pen(target, *this);
   DrawStaticFrame(pen);
   DrawFigures(pen);
 }
@@ -248,7 +261,7 @@ bool Form1::AnimateArrival(int before) {
     const int server = before == 0 ? model_.ChooseServerForFirst() : model_.OtherServer();
     Pen pen = ShowPen();
     pen.PrintLetter(F(kCellX), F(ServerRow(server)), letter);
-    pen.Box(F(kWalkToCellX), F(kQueueRow), F(kCellX), F(kQueueRow + kStep), kBlack);
+    pen.Box(F(kWalkToCellX), F(QueueRow_), F(kCellX), F(QueueRow_ + kStep), kBlack);
   }
   model_.Admit(letter);
   surface_.SetFontSize(kTextPoints);
@@ -260,16 +273,15 @@ bool Form1::AnimateArrival(int before) {
 bool Form1::AnimateCompletion(int server) {
   const Departure departure = model_.BeginCompletion(server);
   Pen pen = ShowPen();
-  pen.Box(F(kWField.Left), F(kWField.Top), F(kWField.Right), F(kWField.Bottom), kBlack);
-  pen.Print(F(kWField.X), F(kStatusY), {"W=", departure.W});
-  pen.Print(F(kMeanWX), F(kStatusY), {"E[W]=", model_.MeanW});
+  pen.Erase(kWField);
+  PrintWait(pen, departure.W);
   history_.wShown = true;
   history_.w = departure.W;
 
   model_.RemoveCustomer();
   surface_.SetFontSize(kLetterPoints);
   for (int s = 1; s <= 2; ++s) pen.Box(F(kCellX), F(ServerRow(s)), F(kCellRight), F(ServerRow(s) + kStep), kBlack);
-  pen.Box(F(kQueueClearX), F(kQueueRow), F(kCellX), F(kQueueRow + kStep), kBlack);
+  pen.Box(F(kQueueClearX), F(QueueRow_), F(kCellX), F(QueueRow_ + kStep), kBlack);
   DrawStanding(pen);
 
   const int row = ServerRow(server);
@@ -277,21 +289,17 @@ bool Form1::AnimateCompletion(int server) {
   for (int x = kExitStartX; x <= kExitEndX; x += kStep)
     if (!WalkStep(departure.DepartingLetter, x, row)) return false;
   history_.walker.active = false;
-  pen = ShowPen();
   pen.Line(F(kCellEdgeX), F(row), F(kCellEdgeX), F(row + kStep));  // the edge the first step erased
   pen.Box(F(kExitEndX), F(row), F(kExitClearX), F(row + kStep), kBlack);
 
   surface_.SetFontSize(kTextPoints);
   model_.CountCompletion(server);
-  const Field& count = server == 1 ? kCount1 : kCount2;
-  pen.Box(F(count.Left), F(count.Top), F(count.Right), F(count.Bottom), kBlack);
-  if (server == 1) {
-    pen.Print(F(count.X), F(count.Y), {"Count1=", model_.Count1});
+  pen.Erase(server == 1 ? kCount1 : kCount2);
+  PrintCount(pen, server);
+  if (server == 1)
     history_.count1 = true;
-  } else {
-    pen.Print(F(count.X), F(count.Y), {"Count2=", model_.Count2});
+  else
     history_.count2 = true;
-  }
   return true;
 }
 
