@@ -149,15 +149,6 @@ void SaverWindow::SizeBuffer(int deviceWidth, int deviceHeight, int dpi) {
   buffer_.Attach(dib_.Width(), dib_.Height(), dpi, dib_.Bits(), dib_.Width());
 }
 
-void SaverWindow::CopyBuffer(HDC target, const RECT& area) const {
-  const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
-  POINT old{};
-  SetViewportOrgEx(target, x, y, &old);
-  dib_.CopyTo(target, static_cast<int>(area.left) - x, static_cast<int>(area.top) - y, static_cast<int>(area.right) - x,
-              static_cast<int>(area.bottom) - y);
-  SetViewportOrgEx(target, old.x, old.y, nullptr);
-}
-
 bool SaverWindow::GetScreenSaveActive() {
   BOOL active = FALSE;
   SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
@@ -221,8 +212,7 @@ void SaverWindow::Present(const DeviceRect& area) {
   if (covers_.empty() || area.Empty()) return;
   HWND primary = covers_.front().window;
   HDC target = GetDC(primary);
-  const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
-  CopyBuffer(target, RECT{area.Left + x, area.Top + y, area.Right + x, area.Bottom + y});
+  dib_.CopyTo(target, area.Left, area.Top, area.Right, area.Bottom, buffer_.DeviceLeft(), buffer_.DeviceTop());
   ReleaseDC(primary, target);
 }
 
@@ -286,14 +276,14 @@ LRESULT SaverWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       HDC target = BeginPaint(window, &paint);
       const RECT& r = paint.rcPaint;
       // Black around the scene, and on the primary window the scene.
+      const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
       const int saved = SaveDC(target);
-      if (IsPrimary(window)) {
-        const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
-        ExcludeClipRect(target, x, y, x + buffer_.DeviceWidth(), y + buffer_.DeviceHeight());
-      }
+      if (IsPrimary(window)) ExcludeClipRect(target, x, y, x + buffer_.DeviceWidth(), y + buffer_.DeviceHeight());
       FillRect(target, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       RestoreDC(target, saved);
-      if (IsPrimary(window)) CopyBuffer(target, r);
+      if (IsPrimary(window))
+        dib_.CopyTo(target, static_cast<int>(r.left) - x, static_cast<int>(r.top) - y, static_cast<int>(r.right) - x,
+                    static_cast<int>(r.bottom) - y, x, y);
       EndPaint(window, &paint);
       return 0;
     }

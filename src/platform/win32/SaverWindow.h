@@ -106,9 +106,6 @@ class SaverWindow final : public Host {
   bool DispatchPending();
   // Puts a window on every monitor; false when there is none.
   bool Layout();
-  // Copies the part of the buffer that lies in a rectangle of the primary window
-  // (client coordinates) there.
-  void CopyBuffer(HDC target, const RECT& area) const;
   HWND CreateCover();
   [[nodiscard]] bool IsPrimary(HWND window) const { return !covers_.empty() && covers_.front().window == window; }
 
