@@ -241,18 +241,15 @@ void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
   }
 }
 
-bool SaverWindow::DispatchPending() {
-  bool any = false;
+void SaverWindow::DispatchPending() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-    any = true;
     if (message.message == WM_QUIT) {
       Stop();
       continue;
     }
     DispatchMessageW(&message);
   }
-  return any;
 }
 
 void SaverWindow::Stop() {

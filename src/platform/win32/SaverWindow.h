@@ -102,8 +102,8 @@ class SaverWindow final : public Host {
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // Dispatches every message waiting in the queue; false when there was none.
-  bool DispatchPending();
+  // Dispatches every message waiting in the queue.
+  void DispatchPending();
   // Puts a window on every monitor; false when there is none.
   bool Layout();
   HWND CreateCover();
