@@ -52,10 +52,8 @@ std::vector<Monitor> Monitors() {
     monitors.push_back(Monitor{RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
                                static_cast<int>(MonitorDpi(primary)), true});
   }
-  std::vector<Display> displays;
-  for (const Monitor& m : monitors) displays.push_back(Display{0, 0, 0, 0, m.Dpi, m.Primary});
-  const auto scene = static_cast<std::ptrdiff_t>(scene::PrimaryIndex(displays));
-  std::rotate(monitors.begin(), monitors.begin() + scene, monitors.begin() + scene + 1);
+  const auto scene = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.Primary; });
+  if (scene != monitors.end()) std::rotate(monitors.begin(), scene, scene + 1);
   for (std::size_t i = 0; i < monitors.size(); ++i) monitors[i].Primary = i == 0;
   return monitors;
 }

@@ -63,8 +63,8 @@ struct Monitor {
   int Dpi = 96;
   bool Primary = false;
 };
-// The system's monitors, the scene's (the primary, by the scene's rule) first;
-// one of the primary screen's size when the system lists none.
+// The system's monitors, the scene's first (the first primary one, else the
+// first listed); one of the primary screen's size when the system lists none.
 std::vector<Monitor> Monitors();
 
 class SaverWindow final : public Host {
