@@ -29,10 +29,7 @@ QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/../e2e/held_scene.sh"
 trap 'end_job "${probe:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/x"; rm -rf "$work"' EXIT
 
-mkdir "$WINEPREFIX"
-system=drive_c/windows/system32
-tar -C "$from" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
-cp -al "$from/$system" "$WINEPREFIX/$system"
+copy_prefix "$from"
 start_xvfb "$work/x" 1920x1080
 start_wine_session
 

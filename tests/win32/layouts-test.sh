@@ -18,11 +18,7 @@ QS_WINEPREFIX="$work/prefix"
 trap 'end_job "${probe:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/xephyr"; stop_xvfb "$work/host";
   rm -rf "$work"' EXIT
 
-from="$QS_BUILD/wineprefix-dual"
-mkdir "$WINEPREFIX"
-system=drive_c/windows/system32
-tar -C "$from" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
-cp -al "$from/$system" "$WINEPREFIX/$system"
+copy_prefix "$QS_BUILD/wineprefix-dual"
 start_xvfb "$work/host" 2400x1400
 host=$DISPLAY
 

@@ -47,6 +47,16 @@ start_wine_session() {
   setsid -w wine "$QS_BUILD/ssactive.exe" </dev/null >/dev/null 2>&1 || true
 }
 
+# Makes WINEPREFIX a fresh copy of the prefix $1, its system folder (nine tenths
+# of it, and only read by Wine) hard-linked, so that a copy costs little.
+copy_prefix() {
+  local system=drive_c/windows/system32
+  [ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+  mkdir "$WINEPREFIX"
+  tar -C "$1" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
+  cp -al "$1/$system" "$WINEPREFIX/$system"
+}
+
 # Runs a helper program of the build under Wine.
 helper() {
   local name="$1"
