@@ -78,6 +78,20 @@ wait_status() {
   done
 }
 
+# Waits up to $4 seconds for saverprobe, the background job $1 with its output in
+# the file $2 and its errors in $3, to report that it is held; fails, the message
+# after the prefix $5, if it ends first or is not held by then.
+wait_for_hold() {
+  local pid="$1" output="$2" errors="$3" seconds="$4" prefix="${5:-}"
+  for _ in $(seq $((seconds * 10))); do
+    tr -d '\r' <"$output" | grep -qx held && return
+    kill -0 "$pid" 2>/dev/null ||
+      fail "${prefix}the probe ended before the hold: $(tr -d '\r' <"$output"; cat "$errors")"
+    sleep 0.1
+  done
+  tr -d '\r' <"$output" | grep -qx held || fail "${prefix}no hold within $seconds s: $(tr -d '\r' <"$output"; cat "$errors")"
+}
+
 # Ends a background job that a failed test left running. Anything but a process
 # id (nothing, 0, a negative number: a process group) is no job and is left
 # alone, so the test's own group, and the test command with it, is never signalled.
