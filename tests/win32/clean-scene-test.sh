@@ -29,10 +29,7 @@ QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/../e2e/held_scene.sh"
 trap 'end_job "${probe:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/x"; rm -rf "$work"' EXIT
 
-mkdir "$WINEPREFIX"
-system=drive_c/windows/system32
-tar -C "$from" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
-cp -al "$from/$system" "$WINEPREFIX/$system"
+copy_prefix "$from"
 start_xvfb "$work/x" 1920x1080
 start_wine_session
 
@@ -42,13 +39,8 @@ scheduled=49  # seconds into the show, by its schedule
 wine "$QS_BUILD/saverprobe.exe" --seed "$seed" --hold-after "$event" --frame "$work/frame.ppm" --speed "$speed" \
   </dev/null >"$work/raw" 2>"$work/err" &
 probe=$!
+wait_for_hold "$probe" "$work/raw" "$work/err" 180
 out() { tr -d '\r' <"$work/raw"; }
-for _ in $(seq 1800); do
-  out | grep -qx held && break
-  kill -0 "$probe" 2>/dev/null || fail "the probe ended before the hold: $(out; cat "$work/err")"
-  sleep 0.1
-done
-out | grep -qx held || fail "no hold within 180 s: $(out; cat "$work/err")"
 out | grep -v '^episode '
 
 # The run was one that leaves traces when the drawing is wrong, and the screen

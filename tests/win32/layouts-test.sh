@@ -18,11 +18,7 @@ QS_WINEPREFIX="$work/prefix"
 trap 'end_job "${probe:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/xephyr"; stop_xvfb "$work/host";
   rm -rf "$work"' EXIT
 
-from="$QS_BUILD/wineprefix-dual"
-mkdir "$WINEPREFIX"
-system=drive_c/windows/system32
-tar -C "$from" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
-cp -al "$from/$system" "$WINEPREFIX/$system"
+copy_prefix "$QS_BUILD/wineprefix-dual"
 start_xvfb "$work/host" 2400x1400
 host=$DISPLAY
 
@@ -47,13 +43,7 @@ for c in "${cases[@]}"; do
   wine "$QS_BUILD/saverprobe.exe" --seed 20240611 --hold-after 20 --frame "$work/frame.ppm" \
     </dev/null >"$work/raw" 2>"$work/err" &
   probe=$!
-  out() { tr -d '\r' <"$work/raw"; }
-  for _ in $(seq 600); do
-    out | grep -qx held && break
-    kill -0 "$probe" 2>/dev/null || fail "$name: the probe ended before the hold: $(out; cat "$work/err")"
-    sleep 0.1
-  done
-  out | grep -qx held || fail "$name: no hold within 60 s: $(out; cat "$work/err")"
+  wait_for_hold "$probe" "$work/raw" "$work/err" 60 "$name: "
   helper monitors QueueSaverForm1 | grep '^window' | sed 's/^window/monitor/; s/|Form1$//' | sort >"$work/windows"
   cut -d'|' -f1,2 "$work/monitors" | diff -u - "$work/windows" >&2 || fail "$name: the saver's windows do not cover the monitors"
   [ "$(head -c 32 "$work/frame.ppm" | head -n 2 | tail -n 1)" = "$pw $ph" ] ||

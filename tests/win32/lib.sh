@@ -47,6 +47,16 @@ start_wine_session() {
   setsid -w wine "$QS_BUILD/ssactive.exe" </dev/null >/dev/null 2>&1 || true
 }
 
+# Makes WINEPREFIX a fresh copy of the prefix $1, its system folder (nine tenths
+# of it, and only read by Wine) hard-linked, so that a copy costs little.
+copy_prefix() {
+  local system=drive_c/windows/system32
+  [ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
+  mkdir "$WINEPREFIX"
+  tar -C "$1" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
+  cp -al "$1/$system" "$WINEPREFIX/$system"
+}
+
 # Runs a helper program of the build under Wine.
 helper() {
   local name="$1"
@@ -66,6 +76,20 @@ wait_status() {
     fi
     sleep 0.05
   done
+}
+
+# Waits up to $4 seconds for saverprobe, the background job $1 with its output in
+# the file $2 and its errors in $3, to report that it is held; fails, the message
+# after the prefix $5, if it ends first or is not held by then.
+wait_for_hold() {
+  local pid="$1" output="$2" errors="$3" seconds="$4" prefix="${5:-}"
+  for _ in $(seq $((seconds * 10))); do
+    tr -d '\r' <"$output" | grep -qx held && return
+    kill -0 "$pid" 2>/dev/null ||
+      fail "${prefix}the probe ended before the hold: $(tr -d '\r' <"$output"; cat "$errors")"
+    sleep 0.1
+  done
+  tr -d '\r' <"$output" | grep -qx held || fail "${prefix}no hold within $seconds s: $(tr -d '\r' <"$output"; cat "$errors")"
 }
 
 # Ends a background job that a failed test left running. Anything but a process

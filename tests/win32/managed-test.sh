@@ -16,11 +16,7 @@ QS_WINEPREFIX="$work/prefix"
 trap 'end_job "${saver:-0}"; end_job "${other:-0}"; wineserver -k 2>/dev/null || true; end_job "${wm:-0}";
   stop_xvfb "$work/x"; rm -rf "$work"' EXIT
 
-from="$QS_BUILD/wineprefix-display"
-mkdir "$WINEPREFIX"
-system=drive_c/windows/system32
-tar -C "$from" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
-cp -al "$from/$system" "$WINEPREFIX/$system"
+copy_prefix "$QS_BUILD/wineprefix-display"
 wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
 wineserver -w
 

@@ -23,15 +23,6 @@ headless="$QS_BUILD/wineprefix"
 WINEPREFIX="$headless" wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $headless"
 WINEPREFIX="$headless" wineserver -w
 
-# Makes WINEPREFIX a fresh copy of the prefix $1.
-copy_prefix() {
-  local system=drive_c/windows/system32
-  [ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"; }
-  mkdir "$WINEPREFIX"
-  tar -C "$1" --exclude="./$system" -cf - . | tar -C "$WINEPREFIX" -xf -
-  cp -al "$1/$system" "$WINEPREFIX/$system"
-}
-
 export WINEPREFIX="$QS_BUILD/wineprefix-display"
 copy_prefix "$headless"
 link='wqy-microhei.ttc,WenQuanYi Micro Hei'

@@ -42,13 +42,13 @@ void Dib::Release() {
   width_ = height_ = 0;
 }
 
-void Dib::CopyTo(HDC target, int left, int top, int right, int bottom) const {
+void Dib::CopyTo(HDC target, int left, int top, int right, int bottom, int dx, int dy) const {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, width_);
   bottom = std::min(bottom, height_);
   if (dc_ == nullptr || left >= right || top >= bottom) return;
-  BitBlt(target, left, top, right - left, bottom - top, dc_, left, top, SRCCOPY);
+  BitBlt(target, left + dx, top + dy, right - left, bottom - top, dc_, left, top, SRCCOPY);
 }
 
 }  // namespace qs::win32

@@ -26,8 +26,8 @@ class Dib {
   [[nodiscard]] int Height() const { return height_; }
   [[nodiscard]] HDC Dc() const { return dc_; }
 
-  // Copies the section's [left, right) x [top, bottom) to the same place of target.
-  void CopyTo(HDC target, int left, int top, int right, int bottom) const;
+  // Copies the section's [left, right) x [top, bottom) to target, moved by (dx, dy).
+  void CopyTo(HDC target, int left, int top, int right, int bottom, int dx, int dy) const;
 
  private:
   HDC dc_ = nullptr;

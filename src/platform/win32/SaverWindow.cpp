@@ -52,10 +52,8 @@ std::vector<Monitor> Monitors() {
     monitors.push_back(Monitor{RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
                                static_cast<int>(MonitorDpi(primary)), true});
   }
-  std::vector<Display> displays;
-  for (const Monitor& m : monitors) displays.push_back(Display{0, 0, 0, 0, m.Dpi, m.Primary});
-  const auto scene = static_cast<std::ptrdiff_t>(scene::PrimaryIndex(displays));
-  std::rotate(monitors.begin(), monitors.begin() + scene, monitors.begin() + scene + 1);
+  const auto scene = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.Primary; });
+  if (scene != monitors.end()) std::rotate(monitors.begin(), scene, scene + 1);
   for (std::size_t i = 0; i < monitors.size(); ++i) monitors[i].Primary = i == 0;
   return monitors;
 }
@@ -149,15 +147,6 @@ void SaverWindow::SizeBuffer(int deviceWidth, int deviceHeight, int dpi) {
   buffer_.Attach(dib_.Width(), dib_.Height(), dpi, dib_.Bits(), dib_.Width());
 }
 
-void SaverWindow::CopyBuffer(HDC target, const RECT& area) const {
-  const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
-  POINT old{};
-  SetViewportOrgEx(target, x, y, &old);
-  dib_.CopyTo(target, static_cast<int>(area.left) - x, static_cast<int>(area.top) - y, static_cast<int>(area.right) - x,
-              static_cast<int>(area.bottom) - y);
-  SetViewportOrgEx(target, old.x, old.y, nullptr);
-}
-
 bool SaverWindow::GetScreenSaveActive() {
   BOOL active = FALSE;
   SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
@@ -221,8 +210,7 @@ void SaverWindow::Present(const DeviceRect& area) {
   if (covers_.empty() || area.Empty()) return;
   HWND primary = covers_.front().window;
   HDC target = GetDC(primary);
-  const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
-  CopyBuffer(target, RECT{area.Left + x, area.Top + y, area.Right + x, area.Bottom + y});
+  dib_.CopyTo(target, area.Left, area.Top, area.Right, area.Bottom, buffer_.DeviceLeft(), buffer_.DeviceTop());
   ReleaseDC(primary, target);
 }
 
@@ -251,18 +239,15 @@ void SaverWindow::WaitEvents(std::int64_t deadlineNs) {
   }
 }
 
-bool SaverWindow::DispatchPending() {
-  bool any = false;
+void SaverWindow::DispatchPending() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-    any = true;
     if (message.message == WM_QUIT) {
       Stop();
       continue;
     }
     DispatchMessageW(&message);
   }
-  return any;
 }
 
 void SaverWindow::Stop() {
@@ -286,14 +271,14 @@ LRESULT SaverWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       HDC target = BeginPaint(window, &paint);
       const RECT& r = paint.rcPaint;
       // Black around the scene, and on the primary window the scene.
+      const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
       const int saved = SaveDC(target);
-      if (IsPrimary(window)) {
-        const int x = buffer_.DeviceLeft(), y = buffer_.DeviceTop();
-        ExcludeClipRect(target, x, y, x + buffer_.DeviceWidth(), y + buffer_.DeviceHeight());
-      }
+      if (IsPrimary(window)) ExcludeClipRect(target, x, y, x + buffer_.DeviceWidth(), y + buffer_.DeviceHeight());
       FillRect(target, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       RestoreDC(target, saved);
-      if (IsPrimary(window)) CopyBuffer(target, r);
+      if (IsPrimary(window))
+        dib_.CopyTo(target, static_cast<int>(r.left) - x, static_cast<int>(r.top) - y, static_cast<int>(r.right) - x,
+                    static_cast<int>(r.bottom) - y, x, y);
       EndPaint(window, &paint);
       return 0;
     }

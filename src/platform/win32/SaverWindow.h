@@ -63,8 +63,8 @@ struct Monitor {
   int Dpi = 96;
   bool Primary = false;
 };
-// The system's monitors, the scene's (the primary, by the scene's rule) first;
-// one of the primary screen's size when the system lists none.
+// The system's monitors, the scene's first (the first primary one, else the
+// first listed); one of the primary screen's size when the system lists none.
 std::vector<Monitor> Monitors();
 
 class SaverWindow final : public Host {
@@ -102,13 +102,10 @@ class SaverWindow final : public Host {
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // Dispatches every message waiting in the queue; false when there was none.
-  bool DispatchPending();
+  // Dispatches every message waiting in the queue.
+  void DispatchPending();
   // Puts a window on every monitor; false when there is none.
   bool Layout();
-  // Copies the part of the buffer that lies in a rectangle of the primary window
-  // (client coordinates) there.
-  void CopyBuffer(HDC target, const RECT& area) const;
   HWND CreateCover();
   [[nodiscard]] bool IsPrimary(HWND window) const { return !covers_.empty() && covers_.front().window == window; }
 
