@@ -120,12 +120,17 @@ screen_is_frame() {
       "$E2E_TMP/screen-$output.ppm" -depth 8 txt:- | grep -v '#000000' | sed -n '2,3p' | tr -s ' ' | tr '\n' ' '))"
 }
 
-# Output $1 is black all over: one colour, (0, 0, 0).
+# Output $1 is black all over: one colour, (0, 0, 0). With $2 tries (1 unless
+# given) 0.2 s apart, an output that has just come may turn black meanwhile.
 output_black() {
-  local colours
-  shot "$E2E_TMP/black-$1.ppm" "$1"
-  colours=$(convert "$E2E_TMP/black-$1.ppm" -format %c histogram:info:- | awk '{print $3}' | sort -u | tr '\n' ' ')
-  [ "$colours" = "#000000 " ] || fail "output $1 is not all black: $colours"
+  local colours try
+  for try in $(seq 1 "${2:-1}"); do
+    [ "$try" = 1 ] || sleep 0.2
+    shot "$E2E_TMP/black-$1.ppm" "$1"
+    colours=$(convert "$E2E_TMP/black-$1.ppm" -format %c histogram:info:- | awk '{print $3}' | sort -u | tr '\n' ' ')
+    [ "$colours" = "#000000 " ] && return 0
+  done
+  fail "output $1 is not all black: $colours"
 }
 
 # The size of output $1's screenshot, as W x H.
