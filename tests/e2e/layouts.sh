@@ -84,21 +84,17 @@ for c in "${cases[@]}"; do
     fail "$name: the scene at $ox,$oy is not within the primary monitor $geometry"
 
   # A window over part of the scene, then gone: the saver repaints what it covered.
-  "$XW" map 360x200 >"$E2E_TMP/id" &
-  cover=$!
-  for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-  xdotool windowmove "$(cat "$E2E_TMP/id")" $((px + ox + 200)) $((py + oy + 60))
+  plain_window "$XW" 360x200
+  xdotool windowmove "$WIN" $((px + ox + 200)) $((py + oy + 60))
   sleep 0.3
-  kill "$cover"
-  wait "$cover" 2>/dev/null || true
+  kill "$HELPER"
+  wait "$HELPER" 2>/dev/null || true
   check_primary "after an expose of part of the scene"
   # The whole screen covered, then uncovered.
-  "$XW" map "$screen" >"$E2E_TMP/id2" &
-  cover=$!
-  for _ in $(seq 100); do [ -s "$E2E_TMP/id2" ] && break; sleep 0.05; done
+  plain_window "$XW" "$screen"
   sleep 0.3
-  kill "$cover"
-  wait "$cover" 2>/dev/null || true
+  kill "$HELPER"
+  wait "$HELPER" 2>/dev/null || true
   check_primary "after an expose of the whole screen"
 
   request_end "$pid" TERM

@@ -166,7 +166,7 @@ plain_window() {
   HELPER=$!
   for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.05; done
   WIN=$(cat "$out")
-  [ -n "$WIN" ] || fail "no plain window"
+  [ -n "$WIN" ] || fail "no plain window on $DISPLAY"
 }
 
 # Width x height of a window, as xwininfo reports it.
