@@ -66,12 +66,7 @@ for c in "${cases[@]}"; do
 
   "$PROBE" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   pid=$!
-  for _ in $(seq 600); do
-    grep -qx held "$E2E_TMP/out" && break
-    kill -0 "$pid" 2>/dev/null || fail "$name: the probe ended before the hold: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
-    sleep 0.1
-  done
-  grep -qx held "$E2E_TMP/out" || fail "$name: no hold within 60 s: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
+  wait_held "$E2E_TMP/out" 60 "$pid" "$E2E_TMP/err" "$name"
   episode=$(sed -n 's/^scene .* episode=\([0-9]*\).*/\1/p' "$E2E_TMP/out")
   [ "$event" -lt 150 ] || [ "$episode" -ge 2 ] || fail "$name: held in episode $episode, before any episode's clear"
   [ "$(head -c 32 "$E2E_TMP/frame.ppm" | head -n 2 | tail -n 1)" = "$pw $ph" ] ||

@@ -169,6 +169,19 @@ plain_window() {
   [ -n "$WIN" ] || fail "no plain window on $DISPLAY"
 }
 
+# Waits up to $2 seconds for "held" in the probe's report $1 while process $3
+# runs; a failure shows the report and the probe's errors $4, after $5 and a
+# colon when given.
+wait_held() {
+  local report=$1 seconds=$2 pid=$3 err=$4 what=${5:+$5: }
+  for _ in $(seq $((seconds * 10))); do
+    grep -qx held "$report" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "${what}the probe ended before the hold: $(cat "$report" "$err")"
+    sleep 0.1
+  done
+  fail "${what}no hold within $seconds s: $(cat "$report" "$err")"
+}
+
 # Width x height of a window, as xwininfo reports it.
 window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 

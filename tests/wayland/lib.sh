@@ -94,17 +94,6 @@ wait_views() {
   fail "$have saver surfaces mapped after ${seconds}s, not $want"
 }
 
-# Waits up to $2 seconds for "held" in the probe's report $1 while process $3 runs.
-wait_held() {
-  local report=$1 seconds=$2 pid=$3 err=$4
-  for _ in $(seq $((seconds * 10))); do
-    grep -qx held "$report" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the probe ended before the hold: $(cat "$report" "$err")"
-    sleep 0.1
-  done
-  fail "no hold within $seconds s: $(cat "$report" "$err")"
-}
-
 # The screenshot of output $2 equals the probe's frame buffer $1 pixel for pixel.
 # The last present may still be on its way: look again for a moment.
 screen_is_frame() {
