@@ -39,15 +39,7 @@ for c in "${cases[@]}"; do
   sleep 0.5
   kill -0 $pid 2>/dev/null || fail "$mode ended by itself"
   if [ "$how" = destroy ]; then
-    t0=$(now_ms)
-    kill "$helper"
-    (sleep 3; kill -9 "$pid" 2>/dev/null) &
-    guard=$!
-    EXIT_STATUS=0
-    wait "$pid" || EXIT_STATUS=$?
-    EXIT_MS=$(($(now_ms) - t0))
-    kill $guard 2>/dev/null || true
-    wait $guard 2>/dev/null || true
+    request_end $pid destroy "$helper"
   else
     request_end $pid "$how" "$id" "$XW"
   fi

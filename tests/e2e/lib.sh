@@ -199,10 +199,12 @@ wait_exit() {
   wait "$pid" || EXIT_STATUS=$?
 }
 
-# Sends what $2 says to background process $1 (a signal name, or "close" for a
-# WM_DELETE_WINDOW to window $3 through x_window $4), waits for the process to end
-# and sets EXIT_STATUS and EXIT_MS (from the request to the process reaped). A
-# process that does not end within 3 s is killed and fails the test.
+# Sends what $2 says to background process $1 (a signal name; "close" for a
+# WM_DELETE_WINDOW to window $3 through x_window $4; "key" for xdotool's key $3 to
+# the focused window; "destroy" to end process $3, which keeps the window the
+# process draws into), waits for the process to end and sets EXIT_STATUS and
+# EXIT_MS (from the request to the process reaped). A process that does not end
+# within 3 s is killed and fails the test.
 request_end() {
   local pid=$1 how=$2 t0 t1 guard
   (sleep 3; kill -9 "$pid" 2>/dev/null) &
@@ -210,6 +212,14 @@ request_end() {
   t0=$(now_ms)
   case $how in
     close) "$4" close "$3" ;;
+    key)
+      how="key $3"
+      xdotool key "$3"
+      ;;
+    destroy)
+      how="the end of its window"
+      kill "$3"
+      ;;
     *) kill -s "$how" "$pid" ;;
   esac
   EXIT_STATUS=0
