@@ -155,6 +155,17 @@ wait_window() {
   echo "$id"
 }
 
+# Waits up to 100 looks 20 ms apart until no viewable window's name matches the
+# regex $1; status 1 when one still does. (The server takes an ended client's
+# windows away on its own time.)
+wait_no_window() {
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
 # Maps a plain window of size $2 with x_window $1, and sets WIN to its id and
 # HELPER to the process keeping it. Each window's id comes through a file of its
 # own: a file used before would hold the last window's id until the new helper's

@@ -52,19 +52,13 @@ for c in "${cases[@]}"; do
   [ -z "$HELPER" ] || { kill "$HELPER" 2>/dev/null || true; wait "$HELPER" 2>/dev/null || true; }
 
   # The resumed server has nothing broken: a new saver maps, runs and ends.
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
-    sleep 0.02
-  done
+  wait_no_window '^Form1$' || true
   "$QS" /s &
   again=$!
   wait_window '^Form1$' 3 >/dev/null
   sleep 0.3
   xdotool key x
   expect_exit0 $again 1 "a new /s after $mode $how under a stopped server did not run and end on a key"
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
-    sleep 0.02
-  done
+  wait_no_window '^Form1$' || true
   echo "ok $mode: $how under a stopped server ends it with status 0 in ${EXIT_MS} ms; a new start runs"
 done

@@ -100,11 +100,7 @@ for how in "${cases[@]}"; do
     *) request_end "$PID" "$how" "$ID" "$XW" ;;
   esac
   [ "$EXIT_STATUS" = 0 ] || fail "$how ended the window's show with status $EXIT_STATUS"
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Queue Saver$' 2>/dev/null)" ] && break
-    sleep 0.02
-  done
-  [ -z "$(xdotool search --onlyvisible --name '^Queue Saver$' 2>/dev/null)" ] || fail "a window is left after $how"
+  wait_no_window '^Queue Saver$' || fail "a window is left after $how"
   echo "ok $how ends it with status 0 in $EXIT_MS ms"
 done
 
