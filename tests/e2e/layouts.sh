@@ -32,7 +32,6 @@ cases=(
 )
 
 start_xvfb 2600x1400
-outer=$DISPLAY
 
 # The primary's part of a screenshot equals the frame buffer, and the rest is
 # black. The last present may still be on its way to the server: look again
@@ -55,7 +54,6 @@ check_primary() {
 for c in "${cases[@]}"; do
   IFS='|' read -r name args geometry screen event <<<"$c"
   IFS='x+' read -r pw ph px py <<<"$geometry"
-  export DISPLAY=$outer
   # shellcheck disable=SC2086  # the server's arguments, word by word
   start_xephyr $args
   [ "$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')" = "$screen" ] ||
@@ -96,7 +94,5 @@ for c in "${cases[@]}"; do
   [ "$EXIT_STATUS" = 0 ] || fail "$name: after SIGTERM during the hold the status is $EXIT_STATUS"
   echo "ok $name: held in episode $episode, the primary $geometry shows the buffer (scene at $ox,$oy), the rest black, before and after exposes"
 
-  kill "$E2E_NESTED"
-  wait "$E2E_NESTED" 2>/dev/null || true
-  E2E_NESTED=""
+  stop_xephyr
 done

@@ -143,6 +143,14 @@ start_xephyr() {
   export XVFB_DISPLAY=$outer
 }
 
+# Ends the Xephyr of start_xephyr and exports the outer DISPLAY again.
+stop_xephyr() {
+  kill "$E2E_NESTED"
+  wait "$E2E_NESTED" 2>/dev/null || true
+  E2E_NESTED=""
+  export DISPLAY=$XVFB_DISPLAY
+}
+
 # Milliseconds on a monotonic-enough clock.
 now_ms() { date +%s%3N; }
 

@@ -67,10 +67,7 @@ done
 kill -0 $pid 2>/dev/null || fail "the saver ended on a change"
 xdotool key x
 expect_exit0 $pid 1 "the saver did not end on a key after the changes"
-kill "$E2E_NESTED"
-wait "$E2E_NESTED" 2>/dev/null || true
-E2E_NESTED=""
-export DISPLAY=$XVFB_DISPLAY
+stop_xephyr
 
 # A module's window, started small and then sized, grown and shrunk.
 plain_window "$XW" 320x200
