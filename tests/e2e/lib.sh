@@ -70,6 +70,19 @@ running() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# Fails unless the queuesaver that is process $1 is gone (ended; reaped or not)
+# within 1 s of the call, made right after $2 asked it to end; prints how long it
+# took.
+expect_module_gone() {
+  local start
+  start=$(now_ms)
+  while running "$1"; do
+    [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after $2"
+    sleep 0.01
+  done
+  echo "ok queuesaver gone $(($(now_ms) - start)) ms after $2"
+}
+
 # Prints the first queuesaver of process session $1 that runs within $2 seconds;
 # status 1 when none does.
 session_module() {
