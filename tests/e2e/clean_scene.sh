@@ -37,12 +37,7 @@ esac
 start_xvfb 1920x1080
 "$probe" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" --speed "$speed" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
 pid=$!
-for _ in $(seq 1800); do
-  grep -qx held "$E2E_TMP/out" && break
-  kill -0 "$pid" 2>/dev/null || fail "the probe ended before the hold: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
-  sleep 0.1
-done
-grep -qx held "$E2E_TMP/out" || fail "no hold within 180 s: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
+wait_held "$E2E_TMP/out" 180 "$pid" "$E2E_TMP/err"
 cat "$E2E_TMP/out"
 
 # The run was one that leaves traces when the drawing is wrong, and the screen

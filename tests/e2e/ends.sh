@@ -39,15 +39,7 @@ for c in "${cases[@]}"; do
   sleep 0.5
   kill -0 $pid 2>/dev/null || fail "$mode ended by itself"
   if [ "$how" = destroy ]; then
-    t0=$(now_ms)
-    kill "$helper"
-    (sleep 3; kill -9 "$pid" 2>/dev/null) &
-    guard=$!
-    EXIT_STATUS=0
-    wait "$pid" || EXIT_STATUS=$?
-    EXIT_MS=$(($(now_ms) - t0))
-    kill $guard 2>/dev/null || true
-    wait $guard 2>/dev/null || true
+    request_end $pid destroy "$helper"
   else
     request_end $pid "$how" "$id" "$XW"
   fi
@@ -63,10 +55,7 @@ for c in "${cases[@]}"; do
     expect_exit0 $again 1 "the second /s after $how did not run and end on a key"
     # The server takes an ended client's window away on its own time: the next
     # case must not find this one's window and send its request there.
-    for _ in $(seq 100); do
-      [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
-      sleep 0.02
-    done
+    wait_no_window '^Form1$' || true
   fi
   echo "ok $mode: $how ends it with status 0 in ${EXIT_MS} ms"
 done

@@ -32,7 +32,6 @@ cases=(
 )
 
 start_xvfb 2600x1400
-outer=$DISPLAY
 
 # The primary's part of a screenshot equals the frame buffer, and the rest is
 # black. The last present may still be on its way to the server: look again
@@ -55,7 +54,6 @@ check_primary() {
 for c in "${cases[@]}"; do
   IFS='|' read -r name args geometry screen event <<<"$c"
   IFS='x+' read -r pw ph px py <<<"$geometry"
-  export DISPLAY=$outer
   # shellcheck disable=SC2086  # the server's arguments, word by word
   start_xephyr $args
   [ "$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')" = "$screen" ] ||
@@ -66,12 +64,7 @@ for c in "${cases[@]}"; do
 
   "$PROBE" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   pid=$!
-  for _ in $(seq 600); do
-    grep -qx held "$E2E_TMP/out" && break
-    kill -0 "$pid" 2>/dev/null || fail "$name: the probe ended before the hold: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
-    sleep 0.1
-  done
-  grep -qx held "$E2E_TMP/out" || fail "$name: no hold within 60 s: $(cat "$E2E_TMP/out" "$E2E_TMP/err")"
+  wait_held "$E2E_TMP/out" 60 "$pid" "$E2E_TMP/err" "$name"
   episode=$(sed -n 's/^scene .* episode=\([0-9]*\).*/\1/p' "$E2E_TMP/out")
   [ "$event" -lt 150 ] || [ "$episode" -ge 2 ] || fail "$name: held in episode $episode, before any episode's clear"
   [ "$(head -c 32 "$E2E_TMP/frame.ppm" | head -n 2 | tail -n 1)" = "$pw $ph" ] ||
@@ -84,28 +77,22 @@ for c in "${cases[@]}"; do
     fail "$name: the scene at $ox,$oy is not within the primary monitor $geometry"
 
   # A window over part of the scene, then gone: the saver repaints what it covered.
-  "$XW" map 360x200 >"$E2E_TMP/id" &
-  cover=$!
-  for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-  xdotool windowmove "$(cat "$E2E_TMP/id")" $((px + ox + 200)) $((py + oy + 60))
+  plain_window "$XW" 360x200
+  xdotool windowmove "$WIN" $((px + ox + 200)) $((py + oy + 60))
   sleep 0.3
-  kill "$cover"
-  wait "$cover" 2>/dev/null || true
+  kill "$HELPER"
+  wait "$HELPER" 2>/dev/null || true
   check_primary "after an expose of part of the scene"
   # The whole screen covered, then uncovered.
-  "$XW" map "$screen" >"$E2E_TMP/id2" &
-  cover=$!
-  for _ in $(seq 100); do [ -s "$E2E_TMP/id2" ] && break; sleep 0.05; done
+  plain_window "$XW" "$screen"
   sleep 0.3
-  kill "$cover"
-  wait "$cover" 2>/dev/null || true
+  kill "$HELPER"
+  wait "$HELPER" 2>/dev/null || true
   check_primary "after an expose of the whole screen"
 
   request_end "$pid" TERM
   [ "$EXIT_STATUS" = 0 ] || fail "$name: after SIGTERM during the hold the status is $EXIT_STATUS"
   echo "ok $name: held in episode $episode, the primary $geometry shows the buffer (scene at $ox,$oy), the rest black, before and after exposes"
 
-  kill "$E2E_NESTED"
-  wait "$E2E_NESTED" 2>/dev/null || true
-  E2E_NESTED=""
+  stop_xephyr
 done

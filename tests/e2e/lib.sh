@@ -70,6 +70,19 @@ running() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# Fails unless the queuesaver that is process $1 is gone (ended; reaped or not)
+# within 1 s of the call, made right after $2 asked it to end; prints how long it
+# took.
+expect_module_gone() {
+  local start
+  start=$(now_ms)
+  while running "$1"; do
+    [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after $2"
+    sleep 0.01
+  done
+  echo "ok queuesaver gone $(($(now_ms) - start)) ms after $2"
+}
+
 # Prints the first queuesaver of process session $1 that runs within $2 seconds;
 # status 1 when none does.
 session_module() {
@@ -143,6 +156,14 @@ start_xephyr() {
   export XVFB_DISPLAY=$outer
 }
 
+# Ends the Xephyr of start_xephyr and exports the outer DISPLAY again.
+stop_xephyr() {
+  kill "$E2E_NESTED"
+  wait "$E2E_NESTED" 2>/dev/null || true
+  E2E_NESTED=""
+  export DISPLAY=$XVFB_DISPLAY
+}
+
 # Milliseconds on a monotonic-enough clock.
 now_ms() { date +%s%3N; }
 
@@ -153,6 +174,17 @@ wait_window() {
   id=$(timeout "$seconds" xdotool search --sync --onlyvisible --name "$name" 2>/dev/null | head -n1) || true
   [ -n "$id" ] || fail "no window named '$name' within ${seconds}s"
   echo "$id"
+}
+
+# Waits up to 100 looks 20 ms apart until no viewable window's name matches the
+# regex $1; status 1 when one still does. (The server takes an ended client's
+# windows away on its own time.)
+wait_no_window() {
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
+    sleep 0.02
+  done
+  return 1
 }
 
 # Maps a plain window of size $2 with x_window $1, and sets WIN to its id and
@@ -166,7 +198,20 @@ plain_window() {
   HELPER=$!
   for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.05; done
   WIN=$(cat "$out")
-  [ -n "$WIN" ] || fail "no plain window"
+  [ -n "$WIN" ] || fail "no plain window on $DISPLAY"
+}
+
+# Waits up to $2 seconds for "held" in the probe's report $1 while process $3
+# runs; a failure shows the report and the probe's errors $4, after $5 and a
+# colon when given.
+wait_held() {
+  local report=$1 seconds=$2 pid=$3 err=$4 what=${5:+$5: }
+  for _ in $(seq $((seconds * 10))); do
+    grep -qx held "$report" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "${what}the probe ended before the hold: $(cat "$report" "$err")"
+    sleep 0.1
+  done
+  fail "${what}no hold within $seconds s: $(cat "$report" "$err")"
 }
 
 # Width x height of a window, as xwininfo reports it.
@@ -186,10 +231,12 @@ wait_exit() {
   wait "$pid" || EXIT_STATUS=$?
 }
 
-# Sends what $2 says to background process $1 (a signal name, or "close" for a
-# WM_DELETE_WINDOW to window $3 through x_window $4), waits for the process to end
-# and sets EXIT_STATUS and EXIT_MS (from the request to the process reaped). A
-# process that does not end within 3 s is killed and fails the test.
+# Sends what $2 says to background process $1 (a signal name; "close" for a
+# WM_DELETE_WINDOW to window $3 through x_window $4; "key" for xdotool's key $3 to
+# the focused window; "destroy" to end process $3, which keeps the window the
+# process draws into), waits for the process to end and sets EXIT_STATUS and
+# EXIT_MS (from the request to the process reaped). A process that does not end
+# within 3 s is killed and fails the test.
 request_end() {
   local pid=$1 how=$2 t0 t1 guard
   (sleep 3; kill -9 "$pid" 2>/dev/null) &
@@ -197,6 +244,14 @@ request_end() {
   t0=$(now_ms)
   case $how in
     close) "$4" close "$3" ;;
+    key)
+      how="key $3"
+      xdotool key "$3"
+      ;;
+    destroy)
+      how="the end of its window"
+      kill "$3"
+      ;;
     *) kill -s "$how" "$pid" ;;
   esac
   EXIT_STATUS=0

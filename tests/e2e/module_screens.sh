@@ -11,13 +11,10 @@ XW=$3
 start_xvfb 1280x720 24 -screen 1 1024x640x16
 second="${DISPLAY%.*}.1"
 
-DISPLAY=$second "$XW" map 900x500 >"$E2E_TMP/id" &
-for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-id=$(cat "$E2E_TMP/id")
-[ -n "$id" ] || fail "x_window made no window on screen 1"
+DISPLAY=$second plain_window "$XW" 900x500
 
 # The display's default screen is 0: the window is looked up where it is.
-"$QS" -window-id "$id" 2>"$E2E_TMP/err" &
+"$QS" -window-id "$WIN" 2>"$E2E_TMP/err" &
 pid=$!
 sleep 1
 kill -0 $pid 2>/dev/null || fail "the module ended at once: $(cat "$E2E_TMP/err")"

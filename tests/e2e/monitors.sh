@@ -31,10 +31,7 @@ expect_exit0 $pid 1 "a click on the second head did not end the saver"
 echo "ok two heads covered 1440x600 in black, the scene at $ox,$oy within the primary, a click on the second ends it"
 
 # A screen grown and shrunk under the running saver.
-kill "$E2E_NESTED"
-wait "$E2E_NESTED" 2>/dev/null || true
-E2E_NESTED=""
-export DISPLAY=$XVFB_DISPLAY
+stop_xephyr
 start_xephyr -resizeable -screen 1024x600
 xsetroot -solid '#303030'  # whatever the saver leaves uncovered shows grey
 "$QS" /s &

@@ -67,30 +67,24 @@ done
 kill -0 $pid 2>/dev/null || fail "the saver ended on a change"
 xdotool key x
 expect_exit0 $pid 1 "the saver did not end on a key after the changes"
-kill "$E2E_NESTED"
-wait "$E2E_NESTED" 2>/dev/null || true
-E2E_NESTED=""
-export DISPLAY=$XVFB_DISPLAY
+stop_xephyr
 
 # A module's window, started small and then sized, grown and shrunk.
-"$XW" map 320x200 >"$E2E_TMP/id" &
-for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-win=$(cat "$E2E_TMP/id")
-[ -n "$win" ] || fail "no plain window"
-"$QS" -window-id "$win" &
+plain_window "$XW" 320x200
+"$QS" -window-id "$WIN" &
 module=$!
 T0=$(now_ms)
-expect_scene_again "$win" "the module's start" --scaled
+expect_scene_again "$WIN" "the module's start" --scaled
 for size in "1000 600" "480 300"; do
   T0=$(now_ms)
   read -r w h <<<"$size"
-  xdotool windowsize "$win" "$w" "$h"
+  xdotool windowsize "$WIN" "$w" "$h"
   if [ "$w" -ge 731 ]; then
-    expect_scene_again "$win" "the module's window sized ${w}x$h"
+    expect_scene_again "$WIN" "the module's window sized ${w}x$h"
   else
-    expect_scene_again "$win" "the module's window sized ${w}x$h" --scaled
+    expect_scene_again "$WIN" "the module's window sized ${w}x$h" --scaled
   fi
-  [ "$(window_size "$win")" = "${w}x$h" ] || fail "the window is $(window_size "$win"), not ${w}x$h"
+  [ "$(window_size "$WIN")" = "${w}x$h" ] || fail "the window is $(window_size "$WIN"), not ${w}x$h"
   if convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep -qi '#303030'; then
     fail "part of the ${w}x$h window is not covered"
   fi

@@ -64,9 +64,6 @@ for first in ":$n" "localhost:$n" "$host:$n"; do
   fi
   request_end $saver TERM
   [ "$EXIT_STATUS" = 0 ] || fail "the saver on $first ended with status $EXIT_STATUS"
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
-    sleep 0.02
-  done
+  wait_no_window '^Form1$' || true
   echo "ok with the saver on $first, a second one on ${names[*]} ends at once"
 done

@@ -33,8 +33,5 @@ for c in "640x300 96" "1280x600 192"; do
   echo "ok $size at $dpi dpi: the scene at the screen's own scale, cut off at the screen's edges"
   request_end "$pid" TERM
   [ "$EXIT_STATUS" = 0 ] || fail "$size: SIGTERM ended the saver with status $EXIT_STATUS"
-  kill "$E2E_NESTED"
-  wait "$E2E_NESTED" 2>/dev/null || true
-  E2E_NESTED=""
-  export DISPLAY=$XVFB_DISPLAY
+  stop_xephyr
 done

@@ -31,18 +31,14 @@ done
 cases=("/s TERM" "/s INT" "/s HUP" "-window-id TERM" "-window-id INT" "-window-id HUP")
 for c in "${cases[@]}"; do
   read -r mode how <<<"$c"
-  helper=""
+  HELPER=""
   if [ "$mode" = /s ]; then
     "$QS" /s &
     pid=$!
     wait_window '^Form1$' >/dev/null
   else
-    rm -f "$E2E_TMP/id"
-    "$XW" map 1600x900 >"$E2E_TMP/id" &
-    helper=$!
-    for _ in $(seq 100); do [ -s "$E2E_TMP/id" ] && break; sleep 0.05; done
-    [ -s "$E2E_TMP/id" ] || fail "x_window made no window"
-    "$QS" -window-id "$(cat "$E2E_TMP/id")" &
+    plain_window "$XW" 1600x900
+    "$QS" -window-id "$WIN" &
     pid=$!
   fi
   sleep 0.5
@@ -53,22 +49,16 @@ for c in "${cases[@]}"; do
   kill -CONT "$E2E_XVFB"
   [ "$EXIT_STATUS" = 0 ] || fail "$mode: $how under a stopped server ended it with status $EXIT_STATUS"
   [ "$EXIT_MS" -le 100 ] || fail "$mode: $how under a stopped server took ${EXIT_MS} ms to end it"
-  [ -z "$helper" ] || { kill "$helper" 2>/dev/null || true; wait "$helper" 2>/dev/null || true; }
+  [ -z "$HELPER" ] || { kill "$HELPER" 2>/dev/null || true; wait "$HELPER" 2>/dev/null || true; }
 
   # The resumed server has nothing broken: a new saver maps, runs and ends.
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
-    sleep 0.02
-  done
+  wait_no_window '^Form1$' || true
   "$QS" /s &
   again=$!
   wait_window '^Form1$' 3 >/dev/null
   sleep 0.3
   xdotool key x
   expect_exit0 $again 1 "a new /s after $mode $how under a stopped server did not run and end on a key"
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] && break
-    sleep 0.02
-  done
+  wait_no_window '^Form1$' || true
   echo "ok $mode: $how under a stopped server ends it with status 0 in ${EXIT_MS} ms; a new start runs"
 done

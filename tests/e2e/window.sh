@@ -95,25 +95,12 @@ for how in "${cases[@]}"; do
   case $how in
     q | Escape)
       xdotool windowfocus --sync "$ID"
-      (sleep 3; kill -9 "$PID" 2>/dev/null) &
-      guard=$!
-      t0=$(now_ms)
-      xdotool key "$how"
-      EXIT_STATUS=0
-      wait "$PID" || EXIT_STATUS=$?
-      EXIT_MS=$(($(now_ms) - t0))
-      kill $guard 2>/dev/null || true
-      wait $guard 2>/dev/null || true
-      [ "$EXIT_STATUS" != 137 ] || fail "$how did not end the window's show within 3 s"
+      request_end "$PID" key "$how"
       ;;
     *) request_end "$PID" "$how" "$ID" "$XW" ;;
   esac
   [ "$EXIT_STATUS" = 0 ] || fail "$how ended the window's show with status $EXIT_STATUS"
-  for _ in $(seq 100); do
-    [ -z "$(xdotool search --onlyvisible --name '^Queue Saver$' 2>/dev/null)" ] && break
-    sleep 0.02
-  done
-  [ -z "$(xdotool search --onlyvisible --name '^Queue Saver$' 2>/dev/null)" ] || fail "a window is left after $how"
+  wait_no_window '^Queue Saver$' || fail "a window is left after $how"
   echo "ok $how ends it with status 0 in $EXIT_MS ms"
 done
 
@@ -158,15 +145,6 @@ expect_scene "$ID" "sized 1000x500 under openbox"
 # The window manager's own close (openbox's Close action on Alt+F4, as its close
 # button does): a WM_DELETE_WINDOW from the manager.
 xdotool windowactivate --sync "$ID"
-(sleep 3; kill -9 "$PID" 2>/dev/null) &
-guard=$!
-t0=$(now_ms)
-xdotool key alt+F4
-EXIT_STATUS=0
-wait "$PID" || EXIT_STATUS=$?
-EXIT_MS=$(($(now_ms) - t0))
-kill $guard 2>/dev/null || true
-wait $guard 2>/dev/null || true
-[ "$EXIT_STATUS" != 137 ] || fail "openbox's close did not end the window's show within 3 s"
+request_end "$PID" key alt+F4
 [ "$EXIT_STATUS" = 0 ] || fail "openbox's close ended the window's show with status $EXIT_STATUS"
 echo "ok openbox's close ends it with status 0 in $EXIT_MS ms"

@@ -9,10 +9,7 @@ QS=$1
 XW=$3
 start_xvfb 1280x720
 
-"$XW" map 640x360 >"$E2E_TMP/plain" &
-for _ in $(seq 100); do [ -s "$E2E_TMP/plain" ] && break; sleep 0.05; done
-plain=$(cat "$E2E_TMP/plain")
-[ -n "$plain" ] || fail "x_window made no window"
+plain_window "$XW" 640x360
 
 "$QS" /s &
 pid=$!
@@ -37,7 +34,7 @@ for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do
     break
   fi
 done
-[ "$((top))" = "$((id))" ] || fail "the saver window ($id) is not above the plain window ($plain): $top is"
+[ "$((top))" = "$((id))" ] || fail "the saver window ($id) is not above the plain window ($WIN): $top is"
 [ "$(("$("$XW" focus -)"))" = "$((id))" ] || fail "the saver window does not have the keyboard focus"
 echo "ok override-redirect, above the window before it, with the focus"
 

@@ -116,12 +116,7 @@ running "$saver" || fail "the module ended by itself"
 
 "${command[@]}" --deactivate >"$E2E_TMP/command.log" 2>&1 ||
   fail "mate-screensaver-command --deactivate: $(cat "$E2E_TMP/command.log")"
-start=$(now_ms)
-while running "$saver"; do
-  [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after --deactivate"
-  sleep 0.01
-done
-echo "ok queuesaver gone $(($(now_ms) - start)) ms after --deactivate"
+expect_module_gone "$saver" --deactivate
 # Nothing of the module is left: no process, and no window of its own on the screen.
 ! pgrep -s "$SAVER_SESSION" -x queuesaver >/dev/null || fail "a queuesaver still runs after --deactivate"
 for _ in $(seq 1 100); do

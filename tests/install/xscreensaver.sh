@@ -85,10 +85,5 @@ running "$saver" || fail "the module ended by itself"
   fail "xscreensaver-command -deactivate: $(cat "$E2E_TMP/command.log")"
 # The daemon ends xscreensaver-gfx, which sends the module SIGTERM and exits without
 # waiting for it: a module that has ended but is not yet reaped counts as gone.
-start=$(now_ms)
-while running "$saver"; do
-  [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after -deactivate"
-  sleep 0.01
-done
-echo "ok queuesaver gone $(($(now_ms) - start)) ms after -deactivate"
+expect_module_gone "$saver" -deactivate
 grep -i queuesaver "$E2E_TMP/daemon.log" || true

@@ -94,17 +94,6 @@ wait_views() {
   fail "$have saver surfaces mapped after ${seconds}s, not $want"
 }
 
-# Waits up to $2 seconds for "held" in the probe's report $1 while process $3 runs.
-wait_held() {
-  local report=$1 seconds=$2 pid=$3 err=$4
-  for _ in $(seq $((seconds * 10))); do
-    grep -qx held "$report" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the probe ended before the hold: $(cat "$report" "$err")"
-    sleep 0.1
-  done
-  fail "no hold within $seconds s: $(cat "$report" "$err")"
-}
-
 # The screenshot of output $2 equals the probe's frame buffer $1 pixel for pixel.
 # The last present may still be on its way: look again for a moment.
 screen_is_frame() {
@@ -120,12 +109,17 @@ screen_is_frame() {
       "$E2E_TMP/screen-$output.ppm" -depth 8 txt:- | grep -v '#000000' | sed -n '2,3p' | tr -s ' ' | tr '\n' ' '))"
 }
 
-# Output $1 is black all over: one colour, (0, 0, 0).
+# Output $1 is black all over: one colour, (0, 0, 0). With $2 tries (1 unless
+# given) 0.2 s apart, an output that has just come may turn black meanwhile.
 output_black() {
-  local colours
-  shot "$E2E_TMP/black-$1.ppm" "$1"
-  colours=$(convert "$E2E_TMP/black-$1.ppm" -format %c histogram:info:- | awk '{print $3}' | sort -u | tr '\n' ' ')
-  [ "$colours" = "#000000 " ] || fail "output $1 is not all black: $colours"
+  local colours try
+  for try in $(seq 1 "${2:-1}"); do
+    [ "$try" = 1 ] || sleep 0.2
+    shot "$E2E_TMP/black-$1.ppm" "$1"
+    colours=$(convert "$E2E_TMP/black-$1.ppm" -format %c histogram:info:- | awk '{print $3}' | sort -u | tr '\n' ' ')
+    [ "$colours" = "#000000 " ] && return 0
+  done
+  fail "output $1 is not all black: $colours"
 }
 
 # The size of output $1's screenshot, as W x H.
