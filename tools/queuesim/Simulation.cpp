@@ -72,11 +72,6 @@ bool StopRequested() { return StopSignal().load(std::memory_order_relaxed) != 0;
 
 End SignalEnd() { return StopSignal().load() == SIGTERM ? End::Terminated : End::Interrupted; }
 
-void FillAlphabet(QueueModel& model) {
-  for (int k = 0; k < QueueModel::LetterCount; ++k)
-    model.Alphabet[static_cast<std::size_t>(k)] = static_cast<qs::Letter>('A' + k);
-}
-
 std::uint64_t SplitMix(std::uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -123,9 +118,7 @@ struct Chunk {
 class EpisodeRunner {
  public:
   EpisodeRunner(const RunRequest& r, std::atomic<std::uint64_t>& shared)
-      : r_(r), shared_(shared), uniform_(r.First), model_(uniform_) {
-    FillAlphabet(model_);
-  }
+      : r_(r), shared_(shared), uniform_(r.First), model_(uniform_) {}
 
   // Episodes [first, end) with at most budget events in all.
   Chunk Run(std::uint64_t first, std::uint64_t end, std::uint64_t budget) {
@@ -401,7 +394,6 @@ Estimate BatchInterval(double estimate, const std::array<double, kBatches>& valu
 RunResult RunPath(const RunRequest& r) {
   qs::EngineUniform uniform = r.First;
   QueueModel model(uniform);
-  FillAlphabet(model);
   model.ResetEpisode(r.Lambda, r.Mu1, r.Mu2);
 
   RunResult result;
