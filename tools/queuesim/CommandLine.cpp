@@ -75,6 +75,17 @@ bool IsDecimalNumber(std::string_view s) {
   return i == s.size();
 }
 
+// The value of a decimal number (one IsDecimalNumber takes) when it lies from low to
+// high, else nothing. from_chars reports a number too large for a double, and one so
+// small that it would read as 0, as out of range; either is outside every range here.
+std::optional<double> DecimalInRange(std::string_view s, double low, double high) {
+  const std::string_view digits = !s.empty() && s.front() == '+' ? s.substr(1) : s;
+  double v = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (error != std::errc() || end != digits.data() + digits.size() || !(v >= low && v <= high)) return std::nullopt;
+  return v;
+}
+
 // The value of a decimal number when it is a whole number from 0 to limit, else nothing.
 std::optional<std::uint64_t> ExactWhole(std::string_view s, std::uint64_t limit) {
   if (!IsDecimalNumber(s)) return std::nullopt;
@@ -233,15 +244,8 @@ class Parser {
       Fail(name + " needs a decimal number such as 2, 0.5 or 1e-3, got " + Quoted(value));
       return std::nullopt;
     }
-    // from_chars reports a number too large for a double, and one so small that it
-    // would read as 0, as out of range; either is outside every range here.
-    const std::string_view digits = value.front() == '+' ? value.substr(1) : value;
-    double v = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (error != std::errc() || end != digits.data() + digits.size() || !(v >= low && v <= high)) {
-      Fail(name + " must be " + range + ", got " + Quoted(value));
-      return std::nullopt;
-    }
+    const std::optional<double> v = DecimalInRange(value, low, high);
+    if (!v) Fail(name + " must be " + range + ", got " + Quoted(value));
     return v;
   }
 
@@ -312,10 +316,11 @@ SweepFile ParseSweep(std::string_view text) {
     }
     double rates[3] = {};
     for (std::size_t k = 0; k < 3 && file.Error.empty(); ++k) {
-      const std::string_view digits = fields[k].front() == '+' ? fields[k].substr(1) : fields[k];
-      const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), rates[k]);
-      if (!IsDecimalNumber(fields[k]) || error != std::errc() || stop != digits.data() + digits.size() ||
-          !(rates[k] >= kMinRate && rates[k] <= kMaxRate)) {
+      const std::optional<double> rate =
+          IsDecimalNumber(fields[k]) ? DecimalInRange(fields[k], kMinRate, kMaxRate) : std::nullopt;
+      if (rate) {
+        rates[k] = *rate;
+      } else {
         file.Error = where + kNames[k] + " must be a rate from " + Shown(kMinRate) + " to " + Shown(kMaxRate) +
                      ", got " + Quoted(fields[k]);
       }

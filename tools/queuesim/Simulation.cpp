@@ -72,10 +72,26 @@ bool StopRequested() { return StopSignal().load(std::memory_order_relaxed) != 0;
 
 End SignalEnd() { return StopSignal().load() == SIGTERM ? End::Terminated : End::Interrupted; }
 
-void FillAlphabet(QueueModel& model) {
-  for (int k = 0; k < QueueModel::LetterCount; ++k)
-    model.Alphabet[static_cast<std::size_t>(k)] = static_cast<qs::Letter>('A' + k);
-}
+// What every event adds to the counts of an episode or of a path: the time it spent
+// full, the arrival it lost (the arrival clock ran out while the system was full), and
+// whether it was an arrival or a completion at server 1 or 2.
+struct EventTally {
+  double FullTime = 0;
+  std::uint64_t Arrivals = 0, Lost = 0, Completions1 = 0, Completions2 = 0;
+
+  // After the model has run the event.
+  void Add(const qs::EventRecord& event, const QueueModel& model) {
+    if (event.Before == QueueModel::Capacity) {
+      FullTime += model.Dt;
+      if (model.ArrivalClock <= model.Dt) ++Lost;
+    }
+    if (event.Kind == QueueModel::Arrival) {
+      ++Arrivals;
+    } else {
+      ++(event.Kind == QueueModel::CompletionAt1 ? Completions1 : Completions2);
+    }
+  }
+};
 
 std::uint64_t SplitMix(std::uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
@@ -123,9 +139,7 @@ struct Chunk {
 class EpisodeRunner {
  public:
   EpisodeRunner(const RunRequest& r, std::atomic<std::uint64_t>& shared)
-      : r_(r), shared_(shared), uniform_(r.First), model_(uniform_) {
-    FillAlphabet(model_);
-  }
+      : r_(r), shared_(shared), uniform_(r.First), model_(uniform_) {}
 
   // Episodes [first, end) with at most budget events in all.
   Chunk Run(std::uint64_t first, std::uint64_t end, std::uint64_t budget) {
@@ -155,9 +169,9 @@ class EpisodeRunner {
   End Episode(Chunk& c, std::uint64_t budget) {
     const double horizon = r_.Horizon;
     model_.ResetEpisode(r_.Lambda, r_.Mu1, r_.Mu2);
-    double full = 0;
+    EventTally tally;
     int last = 0;
-    std::uint64_t arrivals = 0, lost = 0, done1 = 0, done2 = 0, events = 0;
+    std::uint64_t events = 0;
     std::size_t point = 0;
     const std::size_t points = c.Grid.size();
     const double step = points > 0 ? horizon / static_cast<double>(points - 1) : 0;
@@ -175,33 +189,25 @@ class EpisodeRunner {
       ++events;
       if (++unshared_ == kShareEvery) Share();
       last = event.Before;
-      if (last == QueueModel::Capacity) {
-        full += model_.Dt;
-        if (model_.ArrivalClock <= model_.Dt) ++lost;
-      }
-      if (event.Kind == QueueModel::Arrival) {
-        ++arrivals;
-      } else {
-        ++(event.Kind == QueueModel::CompletionAt1 ? done1 : done2);
-      }
+      tally.Add(event, model_);
       while (point < points && static_cast<double>(point) * step < model_.SimTime)
         c.Grid[point++] += static_cast<std::uint64_t>(last);
     }
     c.Events += events;
-    c.ArrivalCount += arrivals;
-    c.LostCount += lost;
-    c.Completions1Count += done1;
-    c.Completions2Count += done2;
+    c.ArrivalCount += tally.Arrivals;
+    c.LostCount += tally.Lost;
+    c.Completions1Count += tally.Completions1;
+    c.Completions2Count += tally.Completions2;
     c.SimTime += model_.SimTime;
     if (events == 0) return ending;
     double meanL = model_.MeanL;
-    double timeFull = model_.SimTime > 0 ? full / model_.SimTime : 0;
+    double timeFull = model_.SimTime > 0 ? tally.FullTime / model_.SimTime : 0;
     if (ending == End::Complete) {
       // Cut the last interval at the horizon; the points a last event landing exactly
       // on it left open take the state it left.
       const double over = model_.SimTime - horizon;
       meanL = (model_.AreaL - last * over) / horizon;
-      timeFull = (full - (last == QueueModel::Capacity ? over : 0)) / horizon;
+      timeFull = (tally.FullTime - (last == QueueModel::Capacity ? over : 0)) / horizon;
       while (point < points) c.Grid[point++] += static_cast<std::uint64_t>(model_.InSystem);
     } else if (points > 0) {
       c.CutCoverage.push_back(static_cast<int>(point));
@@ -209,10 +215,10 @@ class EpisodeRunner {
     c.MeanL.Add(meanL);
     c.TimeFull.Add(timeFull);
     if (model_.Completions > 0) c.MeanW.Add(model_.MeanW);
-    c.Arrivals.Add(static_cast<double>(arrivals));
-    c.Completions1.Add(static_cast<double>(done1));
-    c.Completions2.Add(static_cast<double>(done2));
-    c.Lost.Add(static_cast<double>(lost));
+    c.Arrivals.Add(static_cast<double>(tally.Arrivals));
+    c.Completions1.Add(static_cast<double>(tally.Completions1));
+    c.Completions2.Add(static_cast<double>(tally.Completions2));
+    c.Lost.Add(static_cast<double>(tally.Lost));
     return ending;
   }
 
@@ -401,7 +407,6 @@ Estimate BatchInterval(double estimate, const std::array<double, kBatches>& valu
 RunResult RunPath(const RunRequest& r) {
   qs::EngineUniform uniform = r.First;
   QueueModel model(uniform);
-  FillAlphabet(model);
   model.ResetEpisode(r.Lambda, r.Mu1, r.Mu2);
 
   RunResult result;
@@ -411,7 +416,7 @@ RunResult RunPath(const RunRequest& r) {
   std::array<double, kBatches> area{}, full{}, sumW{}, completed{};
   std::size_t batch = 0;
   double boundary = length;
-  double fullTime = 0;
+  EventTally tally;
   if (r.PathEvents > 0) result.Path.emplace_back(0, 0);
   std::uint64_t sinceProgress = 0;
   while (model.SimTime < horizon) {
@@ -431,10 +436,7 @@ RunResult RunPath(const RunRequest& r) {
     const qs::EventRecord event = model.RunEvent();
     ++result.Events;
     const int before = event.Before;
-    if (before == QueueModel::Capacity) {
-      fullTime += model.Dt;
-      if (model.ArrivalClock <= model.Dt) ++result.Lost;
-    }
+    tally.Add(event, model);
     // The interval's time in each batch it spans, cut at the horizon.
     const double end = std::min(horizon, model.SimTime);
     while (t < end) {
@@ -447,17 +449,16 @@ RunResult RunPath(const RunRequest& r) {
         boundary = length * static_cast<double>(batch + 1);
       }
     }
-    if (event.Kind == QueueModel::Arrival) {
-      ++result.Arrivals;
-    } else {
-      ++(event.Kind == QueueModel::CompletionAt1 ? result.Completions1 : result.Completions2);
-      if (model.SimTime <= horizon) {
-        sumW[batch] += event.W;
-        completed[batch] += 1;
-      }
+    if (event.Kind != QueueModel::Arrival && model.SimTime <= horizon) {
+      sumW[batch] += event.W;
+      completed[batch] += 1;
     }
     if (r.PathEvents > 0 && result.Path.size() <= r.PathEvents) result.Path.emplace_back(model.SimTime, model.InSystem);
   }
+  result.Arrivals = tally.Arrivals;
+  result.Lost = tally.Lost;
+  result.Completions1 = tally.Completions1;
+  result.Completions2 = tally.Completions2;
   result.EpisodesRun = result.Events > 0 ? 1 : 0;
   result.EpisodesCut = result.Ending != End::Complete ? result.EpisodesRun : 0;
   result.SimTime = model.SimTime;
@@ -467,7 +468,7 @@ RunResult RunPath(const RunRequest& r) {
     // Cut short: the batches laid over the horizon are not all there.
     result.MeanL.Mean = model.MeanL;
     result.MeanW.Mean = model.MeanW;
-    result.TimeFull.Mean = model.SimTime > 0 ? fullTime / model.SimTime : 0;
+    result.TimeFull.Mean = model.SimTime > 0 ? tally.FullTime / model.SimTime : 0;
     return result;
   }
   std::array<double, kBatches> batchL{}, batchFull{}, batchW{};
