@@ -4,9 +4,11 @@
 //
 //   frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]
 //
-// The scene's origin is random, so it is found by its time axis: the one row run
-// of exactly 671 pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254,
-// B 100..199). From there, in scene coordinates: the lines at y 191 and 121 over
+// The scene's origin is random, so it is found by its time axis: a row run of 671
+// pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254, B 100..199),
+// or fewer where the image's right edge cuts it (a scene at the right end of its
+// place may lose its last column to the rounding of its fractional origin), with
+// the first two time ticks below it. From there, in scene coordinates: the lines at y 191 and 121 over
 // the same x range (the graph's cyan may cross them), the axis x 29 from y 120 to
 // 290 with its 18 level ticks (x 22..29), the 7 time ticks (x 30 + 100 j, y
 // 292..298), the cell edges x 582 (y 0..30 and 60..90), all in the axis's colour;
@@ -99,6 +101,10 @@ class Check {
   Check(const Image& image, int ox, int oy) : image_(image), ox_(ox), oy_(oy), colour_(image.At(ox + 30, oy + 291)) {}
 
   [[nodiscard]] Rgb At(int x, int y) const { return image_.At(ox_ + x, oy_ + y); }
+  // Whether the scene's point (x, y) is on the image.
+  [[nodiscard]] bool OnImage(int x, int y) const {
+    return ox_ + x >= 0 && oy_ + y >= 0 && ox_ + x < image_.Width() && oy_ + y < image_.Height();
+  }
   [[nodiscard]] Rgb Colour() const { return colour_; }
 
   void Expect(bool ok, const std::string& what) {
@@ -206,15 +212,19 @@ int main(int argc, char** argv) {
   for (int i = 2; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--cut") == 0) return CheckCut(image, std::max(std::atoi(argv[i + 1]), 96));
 
-  // The time axis: a run of exactly 671 pixels of one warm colour, the lowest of
-  // the three such lines (the other two may be crossed by the graph).
+  // The time axis: a run of one warm colour over scene x 30 to 700, whole or cut
+  // by the right edge, with the time ticks at x 30 and 130 below its row. The
+  // lines at y 121 and 191 have no ticks below; where the level axis (x 29) meets
+  // them their runs start a column earlier, so at the edge they too are 671 long.
   int found = 0, ox = 0, oy = 0;
   for (int y = 0; y < image.Height(); ++y) {
     for (int x = 0; x < image.Width();) {
       const Rgb c = image.At(x, y);
       int end = x + 1;
       while (end < image.Width() && image.At(end, y) == c) ++end;
-      if (Warm(c) && end - x == 671) {
+      const int length = end - x;
+      const bool span = length == 671 || (end == image.Width() && length >= 600 && length < 671);
+      if (Warm(c) && span && image.At(x, y + 1) == c && image.At(x + 100, y + 1) == c) {
         ++found;
         ox = x - 30;
         oy = y - 291;
@@ -222,9 +232,9 @@ int main(int argc, char** argv) {
       x = end;
     }
   }
-  std::cout << "671-pixel warm runs found: " << found << "\n";
-  if (found < 1 || found > 3) {
-    std::cout << "FAIL no time axis (a 671-pixel warm run)\n";
+  std::cout << "time axes found: " << found << "\n";
+  if (found != 1) {
+    std::cout << "FAIL not one time axis (a 671-pixel warm run with its ticks)\n";
     return 1;
   }
   Check check(image, ox, oy);
@@ -232,10 +242,11 @@ int main(int argc, char** argv) {
   std::cout << "origin " << ox << " " << oy << " colour " << c.r << "," << c.g << "," << c.b << "\n";
   check.Expect(Warm(c), coarse ? "fore colour is warm, R near 255" : "fore colour is warm with R = 255");
 
-  // The lines at 10 and 17 customers: the axis colour, crossed only by the graph.
+  // The lines at 10 and 17 customers: the axis colour, crossed only by the graph,
+  // as far as the image reaches.
   for (const int y : {191, 121}) {
     int warm = 0, other = 0;
-    for (int x = 30; x <= 700; ++x) {
+    for (int x = 30; x <= 700 && check.OnImage(x, y); ++x) {
       const Rgb p = check.At(x, y);
       warm += p == c;
       other += !(p == c) && !(p == kCyan);
