@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installing: cmake --install into a temporary prefix puts exactly the programs, the
 # module link and the XScreenSaver entry in place; the .deb holds the same under /usr,
-# with its control fields and the dependencies that dpkg-shlibdeps found for every
-# library the programs load.
+# with its control fields, the dependencies that dpkg-shlibdeps found for every
+# library the programs load, and Qt's Wayland plugin recommended for the dialog.
 #   install.sh path/to/build-dir path/to/source-dir project-version
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
@@ -150,6 +150,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 [ -n "$depends" ] || fail ".deb has no Depends (dpkg-shlibdeps found nothing)"
 echo "ok .deb Depends: $depends"
+# The dialog on a session with only a Wayland compositor needs Qt's Wayland
+# plugin: recommended, and a package the archive has.
+[ "$(field Recommends)" = qt6-wayland ] || fail ".deb Recommends: $(field Recommends)"
+apt-cache show --no-all-versions qt6-wayland >/dev/null 2>&1 || fail "the archive has no package qt6-wayland"
+echo "ok .deb Recommends: $(field Recommends)"
 
 # Every library that the programs load comes from a package that Depends names.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
