@@ -4,8 +4,8 @@
 # window; the frame is drawn in it at 1:1 where it fits and scaled down whole
 # where it does not; a resize repaints the whole scene long before an episode
 # could have drawn it anew; keys other than q and Escape, clicks and motion leave
-# it running, and q, Escape, a close request, SIGTERM, SIGINT and SIGHUP end it
-# with status 0. Under a real window manager (openbox) the window is framed,
+# it running, and q, Escape and a close request end it with status 0, SIGTERM,
+# SIGINT and SIGHUP by that signal. Under a real window manager (openbox) the window is framed,
 # follows a resize asked of the manager, and the manager's close action ends it.
 #   window.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
@@ -99,9 +99,13 @@ for how in "${cases[@]}"; do
       ;;
     *) request_end "$PID" "$how" "$ID" "$XW" ;;
   esac
-  [ "$EXIT_STATUS" = 0 ] || fail "$how ended the window's show with status $EXIT_STATUS"
+  case $how in
+    TERM | INT | HUP) want=$(signal_status "$how") ;;
+    *) want=0 ;;
+  esac
+  [ "$EXIT_STATUS" = "$want" ] || fail "$how ended the window's show with status $EXIT_STATUS, not $want"
   wait_no_window '^Queue Saver$' || fail "a window is left after $how"
-  echo "ok $how ends it with status 0 in $EXIT_MS ms"
+  echo "ok $how ends it with status $EXIT_STATUS in $EXIT_MS ms"
 done
 
 # --- Under openbox --------------------------------------------------------------

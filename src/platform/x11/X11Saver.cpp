@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "platform/posix/EndSignals.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
@@ -108,11 +109,11 @@ class XcbSaver final : public Host, private EventSink {
 
   // The end sends what is queued (the unmap) only if the connection takes it at
   // once, and waits for no answer: a stalled server delays nothing, and the
-  // server takes the window away with the connection anyway.
+  // server takes the window away with the connection anyway. An end signal that
+  // stopped the show ends the process by that signal.
   [[noreturn]] void EndProgram() override {
     if (HasRoom(c_)) xcb_flush(c_);
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(0);
   }
 
  private:
