@@ -1,14 +1,14 @@
 // The end signals: whatever ends the process, its parent sees the signal that
 // ended it (during the start, and after the end sequence once they are held),
 // and an end without one is the status asked for. Each case runs in a child.
-#include "platform/posix/EndSignals.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "platform/posix/EndSignals.h"
 
 namespace qs {
 namespace {
