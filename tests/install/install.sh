@@ -85,7 +85,8 @@ done
 echo "ok manual pages: no roff or man warnings, version $VERSION"
 LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man6/queuesaver.6.gz" 2>/dev/null >"$E2E_TMP/queuesaver.txt"
 for switch in /s /c /p /a -root --root -window-id --window-id -h --help --version DISPLAY XSCREENSAVER_WINDOW \
-  "-window, --window" "EXIT STATUS" FILES XSCREENSAVER MATE "Queue Saver\"  queuesaver -root"; do
+  "-window, --window" -geometry -fps -install -visual -delay "EXIT STATUS" SIGTERM FILES XSCREENSAVER MATE SWAY \
+  "Queue Saver\"  queuesaver -root" "exec swayidle"; do
   grep -qF -- "$switch" "$E2E_TMP/queuesaver.txt" || fail "queuesaver(6) does not mention $switch"
 done
 # Every option queuesim's --help names has its entry in queuesim(1).
