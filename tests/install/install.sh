@@ -2,7 +2,8 @@
 # Installing: cmake --install into a temporary prefix puts exactly the programs, the
 # module link and the XScreenSaver entry in place; the .deb holds the same under /usr,
 # with its control fields, the dependencies that dpkg-shlibdeps found for every
-# library the programs load, and Qt's Wayland plugin recommended for the dialog.
+# library the programs load, and Qt's Wayland plugin recommended for the dialog;
+# the README's sizes of the program are those of this build.
 #   install.sh path/to/build-dir path/to/source-dir project-version
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
@@ -186,6 +187,10 @@ done
 zcat "$E2E_TMP/root/usr/share/doc/queuesaver/changelog.Debian.gz" | head -n1 | grep -qF "queuesaver ($VERSION-1)" ||
   fail "the changelog's last entry is not $VERSION-1"
 echo "ok packaged programs in place, stripped; version $(field Version)"
+# The README's sizes of queuesaver: in the build tree, and installed stripped as
+# the .deb holds it.
+bash "$SRC/tests/readme_sizes.sh" "$SRC/README.md" tree="$BUILD/queuesaver" \
+  installed="$E2E_TMP/root/usr/bin/queuesaver"
 
 # The installed saver maps no Qt, and finds its settings program from bin/ and
 # through the module link alike, under either tree.
