@@ -57,7 +57,10 @@ TEST(ProgramOptions, NameTheTargetOrTheText) {
       {{"-window-id", "7", "-root"}, true, Kind::Root, 0, InfoRequest::None},
       // Accepted and ignored, one dash or two, as XScreenSaver may pass them.
       {{"-root", "-fps"}, true, Kind::Root, 0, InfoRequest::None},
-      {{"--root", "--fps", "--install", "--visual", "TrueColor", "--delay", "20000"}, true, Kind::Root, 0,
+      {{"--root", "--fps", "--install", "--visual", "TrueColor", "--delay", "20000"},
+       true,
+       Kind::Root,
+       0,
        InfoRequest::None},
       {{"-visual=default", "-delay=0", "-window-id", "9"}, true, Kind::Window, 9, InfoRequest::None},
       {{"-fps"}, true, Kind::FullScreen, 0, InfoRequest::None},
