@@ -92,40 +92,41 @@ TEST(ProgramOptions, RefusesWhatTheyDoNotTake) {
   struct Case {
     std::vector<std::string> args;
     std::string says;  // a part of the one-line error
+    bool misuse;       // the form is wrong, not only a value
   };
   const std::vector<Case> cases = {
-      {{"-bogus"}, "unknown option '-bogus'"},
-      {{"--bogus"}, "unknown option '--bogus'"},
-      {{"--bogus=1"}, "unknown option '--bogus'"},
-      {{"-"}, "unknown option '-'"},
-      {{"--"}, "unknown option '--'"},
-      {{"-windows"}, "unknown option"},
-      {{"-r"}, "unknown option"},  // no abbreviations
-      {{"-root", "-bogus", "--help"}, "unknown option '-bogus'"},
-      {{"-window="}, "-window takes no value"},
-      {{"-root=1"}, "-root takes no value"},
-      {{"--fps=1"}, "-fps takes no value"},
-      {{"-root", "extra"}, "unexpected argument 'extra'"},
-      {{"-window", "/s"}, "unexpected argument '/s'"},
-      {{"-window-id"}, "-window-id needs a value"},
-      {{"-window-id="}, "not a window id: ''"},
-      {{"-window-id", "abc"}, "not a window id: 'abc'"},
-      {{"-window-id", "0x"}, "not a window id"},
-      {{"-window-id", "0"}, "not a window id"},
-      {{"-window-id", "-5"}, "not a window id"},
-      {{"-window-id", "12x"}, "not a window id"},
-      {{"-window-id", "0x100000000"}, "not a window id"},  // beyond 32 bits
-      {{"-window-id", " 12"}, "not a window id"},
-      {{"-delay"}, "-delay needs a value"},
-      {{"-delay", "fast"}, "not a delay in microseconds: 'fast'"},
-      {{"-delay", "-1"}, "not a delay"},
-      {{"-visual"}, "-visual needs a value"},
-      {{"-visual="}, "-visual needs a value"},
-      {{"-window", "-geometry"}, "-geometry needs a value"},
-      {{"-window", "-geometry", "big"}, "not a geometry (WxH+X+Y): 'big'"},
-      {{"-geometry", "400x300"}, "-geometry is for -window only"},
-      {{"-root", "-geometry", "400x300"}, "-geometry is for -window only"},
-      {{"-window", "-geometry", "400x300", "-window-id", "5"}, "-geometry is for -window only"},
+      {{"-bogus"}, "unknown option '-bogus'", true},
+      {{"--bogus"}, "unknown option '--bogus'", true},
+      {{"--bogus=1"}, "unknown option '--bogus'", true},
+      {{"-"}, "unknown option '-'", true},
+      {{"--"}, "unknown option '--'", true},
+      {{"-windows"}, "unknown option", true},
+      {{"-r"}, "unknown option", true},  // no abbreviations
+      {{"-root", "-bogus", "--help"}, "unknown option '-bogus'", true},
+      {{"-window="}, "-window takes no value", true},
+      {{"-root=1"}, "-root takes no value", true},
+      {{"--fps=1"}, "-fps takes no value", true},
+      {{"-root", "extra"}, "unexpected argument 'extra'", true},
+      {{"-window", "/s"}, "unexpected argument '/s'", true},
+      {{"-window-id"}, "-window-id needs a value", true},
+      {{"-window-id="}, "not a window id: ''", false},
+      {{"-window-id", "abc"}, "not a window id: 'abc'", false},
+      {{"-window-id", "0x"}, "not a window id", false},
+      {{"-window-id", "0"}, "not a window id", false},
+      {{"-window-id", "-5"}, "not a window id", false},
+      {{"-window-id", "12x"}, "not a window id", false},
+      {{"-window-id", "0x100000000"}, "not a window id", false},  // beyond 32 bits
+      {{"-window-id", " 12"}, "not a window id", false},
+      {{"-delay"}, "-delay needs a value", true},
+      {{"-delay", "fast"}, "not a delay in microseconds: 'fast'", false},
+      {{"-delay", "-1"}, "not a delay", false},
+      {{"-visual"}, "-visual needs a value", true},
+      {{"-visual="}, "-visual needs a value", true},
+      {{"-window", "-geometry"}, "-geometry needs a value", true},
+      {{"-window", "-geometry", "big"}, "not a geometry (WxH+X+Y): 'big'", false},
+      {{"-geometry", "400x300"}, "-geometry is for -window only", true},
+      {{"-root", "-geometry", "400x300"}, "-geometry is for -window only", true},
+      {{"-window", "-geometry", "400x300", "-window-id", "5"}, "-geometry is for -window only", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -133,6 +134,7 @@ TEST(ProgramOptions, RefusesWhatTheyDoNotTake) {
     std::string error;
     EXPECT_FALSE(ParseProgramOptions(c.args, options, error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(options.misuse, c.misuse) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
 }

@@ -74,34 +74,39 @@ done
 [ "$(wc -L <"$E2E_TMP/help.txt")" -le 80 ] || fail "--help has lines wider than 80 columns"
 echo "ok --version: $(cat "$E2E_TMP/version.txt"); --help: $(wc -l <"$E2E_TMP/help.txt") lines"
 
-# Refused: case: what stderr's first line says | arguments. Nothing else is done,
-# so it is the same with or without a display.
-refused="unknown option '-bogus'|-bogus
-unknown option '--bogus'|--bogus
-unknown option '-bogus'|-root -bogus --help
-unknown option '-windows'|-windows
-unexpected argument 'extra'|-root extra
-unexpected argument '/s'|-window /s
--window-id needs a value|-window-id
-not a window id: 'abc'|-window-id abc
--root takes no value|--root=1
--delay needs a value|-root -delay
-not a delay in microseconds: 'soon'|-delay soon
--geometry is for -window only|-geometry 400x300
-not a geometry (WxH+X+Y): '400x'|-window -geometry 400x"
+# Refused: case: what stderr's first line says | usage or not | arguments: the
+# usage follows when the line's form is wrong, not for a bad value alone.
+# Nothing else is done, so it is the same with or without a display.
+refused="unknown option '-bogus'|usage|-bogus
+unknown option '--bogus'|usage|--bogus
+unknown option '-bogus'|usage|-root -bogus --help
+unknown option '-windows'|usage|-windows
+unexpected argument 'extra'|usage|-root extra
+unexpected argument '/s'|usage|-window /s
+-window-id needs a value|usage|-window-id
+not a window id: 'abc'|line|-window-id abc
+-root takes no value|usage|--root=1
+-delay needs a value|usage|-root -delay
+not a delay in microseconds: 'soon'|line|-delay soon
+-geometry is for -window only|usage|-geometry 400x300
+not a geometry (WxH+X+Y): '400x'|line|-window -geometry 400x"
 
 check_refused() {
-  local display=$1 says args
-  while IFS='|' read -r says args; do
+  local display=$1 says usage args
+  while IFS='|' read -r says usage args; do
     # shellcheck disable=SC2086
     run "$display" $args
     [ "$status" = 1 ] || fail "queuesaver $args (DISPLAY $display): status $status, not 1"
     [ ! -s "$E2E_TMP/out" ] || fail "queuesaver $args (DISPLAY $display) wrote to stdout: $(cat "$E2E_TMP/out")"
     [ "$(head -n1 "$E2E_TMP/err")" = "queuesaver: $says" ] ||
       fail "queuesaver $args (DISPLAY $display) said: $(head -n1 "$E2E_TMP/err")"
-    # The usage's first lines follow, as --help starts.
-    tail -n +2 "$E2E_TMP/err" | head -n4 | cmp -s - <(head -n4 "$E2E_TMP/help.txt") ||
-      fail "queuesaver $args (DISPLAY $display) gave no usage: $(cat "$E2E_TMP/err")"
+    if [ "$usage" = usage ]; then
+      # The usage's first lines follow, as --help starts.
+      tail -n +2 "$E2E_TMP/err" | head -n4 | cmp -s - <(head -n4 "$E2E_TMP/help.txt") ||
+        fail "queuesaver $args (DISPLAY $display) gave no usage: $(cat "$E2E_TMP/err")"
+    else
+      [ "$(wc -l <"$E2E_TMP/err")" = 1 ] || fail "queuesaver $args (DISPLAY $display) said more: $(cat "$E2E_TMP/err")"
+    fi
   done <<<"$refused"
 }
 

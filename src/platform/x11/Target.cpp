@@ -114,6 +114,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
     const std::string& a = args[i];
     if (!a.starts_with('-')) {
       error = "unexpected argument '" + a + "'";
+      options.misuse = true;
       return false;
     }
     // One dash or two; a value after '=' or in the next argument.
@@ -128,16 +129,19 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
       if (o.name == name) found = &o;
     if (found == nullptr || name.empty()) {
       error = "unknown option '" + std::string(value ? std::string_view(a).substr(0, a.find('=')) : a) + "'";
+      options.misuse = true;
       return false;
     }
     const std::string shown = "-" + std::string(name);
     if (!TakesValue(found->option) && value) {
       error = shown + " takes no value";
+      options.misuse = true;
       return false;
     }
     if (TakesValue(found->option) && !value) {
       if (i + 1 == args.size()) {
         error = shown + " needs a value";
+        options.misuse = true;
         return false;
       }
       value = args[++i];
@@ -185,6 +189,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
       case Option::IgnoredValue:
         if (value->empty()) {
           error = shown + " needs a value";
+          options.misuse = true;
           return false;
         }
         break;
@@ -192,6 +197,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
   }
   if (options.target.geometry && options.target.kind != SaverTarget::Kind::Plain) {
     error = "-geometry is for -window only";
+    options.misuse = true;
     return false;
   }
   return true;

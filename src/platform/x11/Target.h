@@ -48,6 +48,7 @@ struct ProgramOptions {
   bool own = false;                      // the program's own options, not a Windows switch
   InfoRequest info = InfoRequest::None;  // --help or --version: printed, nothing else done
   SaverTarget target;                    // where the saver draws
+  bool misuse = false;                   // refused for its form, not for a value: the usage helps
 };
 
 // Reads a command line. One whose first argument does not start with '-' (none
@@ -59,9 +60,10 @@ struct ProgramOptions {
 //   -fps, -install, -visual VISUAL, -delay USECS
 //                          accepted and ignored (XScreenSaver may pass them to
 //                          every module; the pace and the visual are the show's)
-// False, with one line in `error`, for an unknown option, a missing or bad
-// value, a value given to an option that takes none, an argument that is no
-// option, or -geometry without -window.
+// False, with one line in `error`, for a bad value (a window id, a geometry or a
+// delay that is none), and with `misuse` set as well for an unknown option, a
+// missing value, a value given to an option that takes none, an argument that
+// is no option, or -geometry without -window.
 bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options, std::string& error);
 
 }  // namespace qs

@@ -1,9 +1,9 @@
 // queuesaver: the Linux program. Module1's Main.
 //
 // A command line that starts with '-' is the program's own options (Target.h):
-// --help and --version are answered first, from the arguments alone, and an
-// option it does not take is refused with the usage, before anything else
-// happens. Any other command line is a Windows switch. Then a second instance
+// --help and --version are answered first, from the arguments alone, and a
+// command line it does not take is refused (with the usage when its form is
+// wrong), before anything else happens. Any other command line is a Windows switch. Then a second instance
 // of the same user on the same display ends at once and silently, whatever its
 // switch; and the switch decides: the password message, the settings dialog,
 // nothing at all for the preview, or the saver.
@@ -91,9 +91,11 @@ int PrintInfo(qs::InfoRequest request) {
   return 0;
 }
 
-// A command line the program does not take: why, and the usage, on stderr.
-int RefuseCommandLine(const std::string& error) {
-  std::fprintf(stderr, "queuesaver: %s\n%sMore with queuesaver --help.\n", error.c_str(), qs::UsageSynopsis().c_str());
+// A command line the program does not take: why on stderr, and the usage when
+// the line's form is wrong rather than a value.
+int RefuseCommandLine(const std::string& error, bool misuse) {
+  std::fprintf(stderr, "queuesaver: %s\n", error.c_str());
+  if (misuse) std::fprintf(stderr, "%sMore with queuesaver --help.\n", qs::UsageSynopsis().c_str());
   return 1;
 }
 
@@ -120,7 +122,8 @@ int RunSettings(char** argv, qs::SingleInstance& instance) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   qs::ProgramOptions options;
-  if (std::string error; !qs::ParseProgramOptions(args, options, error)) return RefuseCommandLine(error);
+  if (std::string error; !qs::ParseProgramOptions(args, options, error))
+    return RefuseCommandLine(error, options.misuse);
   if (options.info != qs::InfoRequest::None) return PrintInfo(options.info);
   // The program's own options always run the saver.
   const qs::Action action = options.own ? qs::Action::Saver : qs::Dispatch(qs::CommandLineOf(args));
