@@ -32,12 +32,13 @@ int main(int argc, char** argv) {
       args.emplace_back(argv[i]);
     }
   }
-  qs::SaverTarget target;
+  qs::ProgramOptions switches;
   std::string error;
-  if (!qs::ParseSaverTarget(args, target, error)) {
+  if (!qs::ParseProgramOptions(args, switches, error)) {
     std::fprintf(stderr, "x11_show: %s\n", error.c_str());
     return 1;
   }
+  const qs::SaverTarget& target = switches.target;
   qs::FreeTypeGlyphs glyphs;
   qs::bench::PrintEpisodes episodes;
   qs::bench::SeededClock clock(seed);

@@ -8,6 +8,10 @@ get_property(QS_EARLIER_TARGETS DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
 add_test(NAME win32_build_without_wine
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/nowine-build-test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/nowine)
 set_tests_properties(win32_build_without_wine PROPERTIES TIMEOUT 400)
+# The README's size of QueueSaver.scr is this build's (win32-release builds the
+# same program).
+add_test(NAME win32_readme_size
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.sh ${PROJECT_SOURCE_DIR}/README.md scr=$<TARGET_FILE:QueueSaver>)
 
 # Wine is the one on PATH (or the one QS_WINE names).
 find_program(QS_WINE wine NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH NO_CMAKE_SYSTEM_PATH)

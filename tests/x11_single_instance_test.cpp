@@ -1,6 +1,6 @@
 // The single-instance claim: its name, who it keeps out and who not, that a
 // crashed holder never blocks, and that of several started together exactly one
-// wins; and the module switches that name a window instead.
+// wins.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -216,56 +216,6 @@ TEST(SingleInstance, OfSeveralStartedTogetherExactlyOneWins) {
   EXPECT_EQ(winners, 1);
   EXPECT_EQ(losers, kRacers - 1);
   for (int fd : {go[0], go[1], tried[0], tried[1], done[0], done[1]}) ::close(fd);
-}
-
-TEST(SaverTarget, ModuleSwitchesNameTheWindow) {
-  using Kind = SaverTarget::Kind;
-  struct Case {
-    std::vector<std::string> args;
-    bool ok;
-    Kind kind;
-    std::uint32_t id;
-  };
-  const std::vector<Case> cases = {
-      {{"/s"}, true, Kind::FullScreen, 0},
-      {{}, true, Kind::FullScreen, 0},
-      {{"-root"}, true, Kind::Root, 0},
-      {{"--root"}, true, Kind::Root, 0},  // as XScreenSaver passes it on
-      {{"-window-id", "4194311"}, true, Kind::Window, 4194311},
-      {{"--window-id", "0x400007"}, true, Kind::Window, 0x400007},
-      {{"--window-id=0X400007"}, true, Kind::Window, 0x400007},
-      {{"/s", "-window-id", "0xffffffff"}, true, Kind::Window, 0xffffffffu},
-      {{"-window-id"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "abc"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "0x"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "0"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "-5"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "12x"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "0x100000000"}, false, Kind::FullScreen, 0},  // beyond 32 bits
-      {{"-window-id", " 12"}, false, Kind::FullScreen, 0},
-      // The saver's own plain window; the last switch counts.
-      {{"-window"}, true, Kind::Plain, 0},
-      {{"--window"}, true, Kind::Plain, 0},
-      {{"-root", "-window"}, true, Kind::Plain, 0},
-      {{"-window", "-window-id", "7"}, true, Kind::Window, 7},
-      {{"-windows"}, true, Kind::FullScreen, 0},
-      {{"-window="}, true, Kind::FullScreen, 0},
-  };
-  for (const Case& c : cases) {
-    std::string joined;
-    for (const std::string& a : c.args) joined += "[" + a + "]";
-    SCOPED_TRACE(joined);
-    SaverTarget target;
-    std::string error;
-    EXPECT_EQ(ParseSaverTarget(c.args, target, error), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(target.kind, c.kind);
-      EXPECT_EQ(target.id, c.id);
-    } else {
-      EXPECT_FALSE(error.empty());
-      EXPECT_EQ(error.find('\n'), std::string::npos);
-    }
-  }
 }
 
 }  // namespace

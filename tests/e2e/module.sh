@@ -70,7 +70,7 @@ echo "ok grown to 900x500 the window is covered whole, and the next scene is at 
 
 for pid in $first $second; do
   request_end "$pid" TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "module $pid ended with status $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "module $pid ended with status $EXIT_STATUS"
 done
 kill "$big_helper" "$HELPER"
 
@@ -80,5 +80,5 @@ unset XSCREENSAVER_WINDOW
 pid=$!
 expect_frame root
 request_end $pid TERM
-[ "$EXIT_STATUS" = 0 ] || fail "-root ended with status $EXIT_STATUS"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "-root ended with status $EXIT_STATUS"
 echo "ok -root draws the frame into the root window"

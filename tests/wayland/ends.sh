@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The cursor hidden over the Wayland saver (queuesaver /s on a headless sway),
 # and each way of ending it, as on X: a key (wtype), a button, the wheel, a pointer move after the latch (the
-# first move only latches), the compositor's close request (swaymsg kill), SIGTERM, SIGINT and SIGHUP end it with status 0, the signals
-# within 100 ms; a second /s for the same compositor and user ends at once with
+# first move only latches) and the compositor's close request (swaymsg kill) end it with status 0, SIGTERM, SIGINT and
+# SIGHUP by that signal within 100 ms; a second /s for the same compositor and user ends at once with
 # status 0 and leaves the first running; without WAYLAND_DISPLAY it is an X
 # program (here: no X display, status 1); the settings dialog without Qt's
 # Wayland plugin says so in one line; a compositor killed under it gives one
@@ -80,9 +80,9 @@ expect_end "the compositor's close request"
 for signal in TERM INT HUP; do
   start_saver
   request_end "$SAVER" "$signal"
-  [ "$EXIT_STATUS" = 0 ] || fail "SIG$signal: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+  [ "$EXIT_STATUS" = "$(signal_status "$signal")" ] || fail "SIG$signal: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
   [ "$EXIT_MS" -le 100 ] || fail "SIG$signal took $EXIT_MS ms to end it, more than 100"
-  echo "ok: SIG$signal ends it with status 0 in $EXIT_MS ms"
+  echo "ok: SIG$signal ends it by that signal (status $EXIT_STATUS) in $EXIT_MS ms"
 done
 
 # The settings dialog with only the compositor to show it on and no Qt Wayland

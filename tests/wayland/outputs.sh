@@ -7,7 +7,7 @@
 # (the probe writes that screen too: it differs from the incremental drawing in
 # the one pixel the show's clear of a cell takes from the asterisk under it); an
 # output disabled (its global gone) is let go, the scene repainted again; an end
-# signal still ends the show with status 0.
+# signal still ends the show, by that signal.
 #   outputs.sh <queuesaver> <wayland_probe> <frame_check>
 source "$(dirname "$0")/lib.sh"
 install_bin "$2"
@@ -49,6 +49,6 @@ screen_is_frame "$WL_HOME/repaint.ppm" HEADLESS-1
 output_black HEADLESS-3
 
 request_end "$pid" TERM
-[ "$EXIT_STATUS" = 0 ] || fail "SIGTERM: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "SIGTERM: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
 [ ! -s "$E2E_TMP/err" ] || fail "the probe wrote errors: $(cat "$E2E_TMP/err")"
-echo "ok: an output removed while it runs is let go; SIGTERM ends it with status 0"
+echo "ok: an output removed while it runs is let go; SIGTERM ends it by that signal"

@@ -34,5 +34,5 @@ done
 "$3" "$E2E_TMP/scale1.ppm" >"$E2E_TMP/check1" || fail "no whole frame after the change to scale 1: $(cat "$E2E_TMP/check1")"
 echo "ok: back at scale 1 the whole scene is repainted at once (try $try)"
 request_end "$pid" INT
-[ "$EXIT_STATUS" = 0 ] || fail "SIGINT: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+[ "$EXIT_STATUS" = "$(signal_status INT)" ] || fail "SIGINT: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
 echo "ok: at scale 2 the output shows the 1920 x 1080 frame buffer itself, the scene at twice its size"

@@ -229,8 +229,7 @@ class WaylandSaver final : public Host {
 
   [[noreturn]] void EndProgram() override {
     wl_display_flush(display_);
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(0);  // by the end signal that stopped the show, if one did
   }
 
  private:

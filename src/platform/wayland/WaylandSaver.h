@@ -18,7 +18,7 @@
 // wait is one ppoll on the display's descriptor and a signalfd, reading the
 // display only when ppoll says it has data (prepare_read, read_events,
 // dispatch_pending). SIGTERM, SIGINT and SIGHUP and a close from the compositor
-// ask the show to stop, so it ends through its end sequence with status 0; a
+// ask the show to stop, so it ends through its end sequence, by the signal if one did; a
 // compositor that goes away ends the process with one line on stderr and
 // status 1.
 #pragma once

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "platform/posix/EndSignals.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
@@ -55,13 +56,14 @@ class XcbSaver final : public Host, private EventSink {
     FitForeign(size.width, size.height);
   }
 
-  // The saver's own window (-window): made here, then drawn into as a daemon's
-  // window is; only q, Escape and its close button end the show.
-  void OpenPlain() {
+  // The saver's own window (-window): made here, at the geometry's size and
+  // place if one is given, then drawn into as a daemon's window is; only q,
+  // Escape and its close button end the show.
+  void OpenPlain(const std::optional<WindowGeometry>& geometry) {
     scale_.Watch(0);
     const int dpi = scale_.Dpi();
     const xcb_window_t id =
-        plain_.Create(kPlainWidth * dpi / FrameBuffer::kBaseDpi, kPlainHeight * dpi / FrameBuffer::kBaseDpi);
+        plain_.Create(kPlainWidth * dpi / FrameBuffer::kBaseDpi, kPlainHeight * dpi / FrameBuffer::kBaseDpi, geometry);
     plainMode_ = true;
     const XWindow::Size size = window_.OpenForeign(id);
     plain_.WatchKeys();
@@ -108,11 +110,11 @@ class XcbSaver final : public Host, private EventSink {
 
   // The end sends what is queued (the unmap) only if the connection takes it at
   // once, and waits for no answer: a stalled server delays nothing, and the
-  // server takes the window away with the connection anyway.
+  // server takes the window away with the connection anyway. An end signal that
+  // stopped the show ends the process by that signal.
   [[noreturn]] void EndProgram() override {
     if (HasRoom(c_)) xcb_flush(c_);
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(0);
   }
 
  private:
@@ -318,7 +320,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     if (target.kind == SaverTarget::Kind::FullScreen) {
       saver.OpenFullScreen();
     } else if (target.kind == SaverTarget::Kind::Plain) {
-      saver.OpenPlain();
+      saver.OpenPlain(target.geometry);
     } else {
       xcb_window_t window = target.id;
       if (target.kind == SaverTarget::Kind::Root) {

@@ -26,7 +26,7 @@
 // is ppoll on the X connection with the show's deadline, one thread.
 // SIGTERM, SIGINT and SIGHUP, a close request (WM_DELETE_WINDOW) and the window's
 // destruction stop the show as a key does, so it ends through its own end
-// sequence with status 0. No present and nothing on the way out waits on the
+// sequence: with status 0, or by the signal when one stopped it. No present and nothing on the way out waits on the
 // server, so a stalled server delays no end. A lost X connection ends the
 // process with one line on stderr and status 1.
 //
