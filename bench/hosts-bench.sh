@@ -79,6 +79,8 @@ for size in $sizes; do [[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || die "SIZES:
 unset DISPLAY WAYLAND_DISPLAY XSCREENSAVER_WINDOW SWAYSOCK
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
+export XDG_RUNTIME_DIR="$tmp/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 servers=() # every server of the round, as "pid kind"
 clients=() # every client of the round
 stop_round() {
