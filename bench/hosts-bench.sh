@@ -11,6 +11,8 @@
 #     SEEDED=1        x11_show and wayland_show with the round's seed (SEED=1, then
 #                     SEED+1, ...): the same shows on every run of the bench
 #     RAW=file        every run's figures, one line each, for other sums
+#     FROM=file       prints the table of a RAW file again, and runs nothing
+#     HACKS=dir       where XScreenSaver's modules are (/usr/libexec/xscreensaver)
 #
 # Rows on X, each on an Xvfb of its own: queuesaver /s; the X floor
 # (request_floor 56 31: a ppoll wait and one 56 x 31 put a step, an animation
@@ -54,6 +56,8 @@ before=${BEFORE:-}
 seeded=${SEEDED:-0}
 seed=${SEED:-1}
 raw=${RAW:-}
+from=${FROM:-}
+raw_header=$(printf 'size\thost\tkey\tround\tlabel\twall_us\tcpu_ns\twakeups\tsent\tvmhwm_kb\tserver_cpu_ns\tserver_wakeups')
 hacks=${HACKS:-/usr/libexec/xscreensaver}
 
 say() { echo "hosts-bench: $*" >&2; }
@@ -61,6 +65,50 @@ die() {
   say "$*"
   exit 1
 }
+
+# The table of the runs in file $1: one line per row and size, in the order the
+# rows were added.
+table() {
+  awk -F'\t' '
+  { n = ++count[$1, $2, $5]; s = $1 SUBSEP $2 SUBSEP $5
+    if (!(s in seen)) { seen[s] = 1; order[++rows] = s }
+    wall = $6 / 1e6; key[s] = $3
+    cpu[s, n] = 100 * $7 / 1e9 / wall; srv[s, n] = 100 * $11 / 1e9 / wall
+    tot[s, n] = ($7 + $11) / wall; rnd[s, n] = $4
+    wake[s, n] = $8 / wall; swake[s, n] = $12 / wall; sent[s, n] = $9 / wall; rss[s, n] = $10 / 1024
+    if ($3 == "floor") floor[$1, $2, $4] = ($7 + $11) / wall }
+  function sort(a, m,   i, j, t) { for (i = 2; i <= m; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t } }
+  function mid(a, m) { return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2 }
+  function triple(a, m, f,   b, i) { for (i = 1; i <= m; i++) b[i] = a[i]; sort(b, m); return sprintf(f " / " f " / " f, b[1], mid(b, m), b[m]) }
+  function pick(from, s, m, to,   i) { for (i = 1; i <= m; i++) to[i] = from[s, i] }
+  END {
+    print "| screen | host | program | n | CPU % | server CPU % | both % | x floor | wake-ups/s | server wake-ups/s | sent/s | peak RSS MiB |"
+    print "|---|---|---|---|---|---|---|---|---|---|---|---|"
+    for (o = 1; o <= rows; o++) {
+      s = order[o]; split(s, part, SUBSEP); m = count[s]
+      delete v; pick(cpu, s, m, v); c = part[3] == "sway alone" ? "-" : triple(v, m, "%.3f")
+      delete v; pick(srv, s, m, v); sv = part[2] == "none" ? "-" : triple(v, m, "%.3f")
+      delete v; for (i = 1; i <= m; i++) v[i] = 100 * tot[s, i] / 1e9; both = triple(v, m, "%.3f")
+      delete v; k = 0; for (i = 1; i <= m; i++) { f = floor[part[1], part[2], rnd[s, i]]; if (f > 0) v[++k] = tot[s, i] / f }
+      fl = part[2] == "none" || k == 0 ? "-" : triple(v, k, "%.2f")
+      delete v; pick(wake, s, m, v); w = part[3] == "sway alone" ? "-" : triple(v, m, "%.0f")
+      delete v; pick(swake, s, m, v); sw = part[2] == "none" ? "-" : triple(v, m, "%.0f")
+      delete v; pick(sent, s, m, v)
+      if (part[2] == "x") { for (i = 1; i <= m; i++) v[i] /= 1000; se = triple(v, m, "%.1f") " kB" }
+      else if (part[2] == "wayland" && part[3] != "sway alone") se = triple(v, m, "%.1f") " buffers"
+      else se = "-"
+      delete v; pick(rss, s, m, v); rs = part[3] == "sway alone" ? "-" : triple(v, m, "%.1f")
+      printf "| %s | %s | %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |\n", part[1], part[2] == "none" ? "-" : (part[2] == "x" ? "X" : "Wayland"),
+        part[3], m, c, sv, both, fl, w, sw, se, rs
+    }
+  }' "$1"
+}
+
+if [ -n "$from" ]; then
+  [ "$(head -n1 "$from")" = "$raw_header" ] || die "FROM: $from is no RAW file of this script"
+  table <(tail -n +2 "$from")
+  exit 0
+fi
 for t in queuesaver request_floor bare_sleep wl_floor wl_count.so; do
   [ -e "$build/$t" ] || die "$build/$t is missing; build it first (cmake --build --preset linux)"
 done
@@ -216,17 +264,29 @@ rows() {
   add "starfish -root" x starfish "$hacks/starfish -root"
   add "bare_sleep (no server)" none bare "$build/bare_sleep"
   if [ -n "$before" ]; then for _ in $(seq 1 "$starts"); do add "before: queuesaver /s" x before "$before/queuesaver /s"; done; fi
-  [ "$seeded" != 1 ] || add "x11_show --seed $((seed + r - 1)) /s" x seeded "$build/x11_show --seed $((seed + r - 1)) /s"
+  [ "$seeded" != 1 ] || add "x11_show --seed N /s" x seeded "$build/x11_show --seed $((seed + r - 1)) /s"
   for _ in $(seq 1 "$starts"); do add "queuesaver /s" wayland saver "$bin/queuesaver /s"; done
   add "floor: wl_floor 56 31" wayland floor "$bin/wl_floor 56 31"
   add "sway alone" wayland alone ""
   if [ -n "$before" ]; then for _ in $(seq 1 "$starts"); do add "before: queuesaver /s" wayland before "$bin/before/queuesaver /s"; done; fi
-  [ "$seeded" != 1 ] || add "wayland_show --seed $((seed + r - 1))" wayland seeded "$bin/wayland_show --seed $((seed + r - 1))"
+  [ "$seeded" != 1 ] || add "wayland_show --seed N" wayland seeded "$bin/wayland_show --seed $((seed + r - 1))"
+}
+
+# Row $1's process $2 has ended before the window's end: tells how in $notes
+# (the row's run is left out of the table).
+ended_early() {
+  local i=$1 status=0 which=client
+  [ "$2" = "${client_pid[i]}" ] || which=server
+  wait "$2" || status=$?
+  echo "${label[i]} on ${host[i]} at $size, round $r: its $which ended early with status $status;" \
+    "the client said: $(tr '\n' ' ' <"$tmp/client.$i.log" 2>/dev/null) the server said: $(tail -n3 "$tmp/server.$i.log" 2>/dev/null | tr '\n' ' ')" >>"$notes"
 }
 
 # One round at one size: every row at once. Appends a line per row to $samples.
 samples=$tmp/samples
+notes=$tmp/notes
 : >"$samples"
+: >"$notes"
 loads=()
 round() {
   local size=$1 r=$2 i
@@ -250,11 +310,13 @@ round() {
   sleep "$seconds"
   for i in "${!label[@]}"; do end[i]=$(snapshot "$i"); done
   loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+  local pid lost
   for i in "${!label[@]}"; do
+    lost=0
     for pid in "${client_pid[i]}" "${server_pid[i]}"; do
-      [ "$pid" = 0 ] || alive "$pid" ||
-        die "${label[i]} on ${host[i]} ended early: $(cat "$tmp/client.$i.log" "$tmp/server.$i.log" 2>/dev/null)"
+      [ "$pid" = 0 ] || alive "$pid" || { ended_early "$i" "$pid"; lost=1; }
     done
+    [ "$lost" = 0 ] || continue
     # Fields 1-10 at the window's start, 11-20 at its end: wall_us, the client's
     # cpu_ns wake-ups written vmhwm_kb, the server's the same, buffers committed.
     echo "${begin[i]} ${end[i]}" | awk -v OFS='\t' -v size="$size" -v host="${host[i]}" -v k="${key[i]}" -v r="$r" \
@@ -271,49 +333,17 @@ for size in $sizes; do
     round "$size" "$r"
   done
 done
-[ -z "$raw" ] || { printf 'size\thost\tkey\tround\tlabel\twall_us\tcpu_ns\twakeups\tsent\tvmhwm_kb\tserver_cpu_ns\tserver_wakeups\n'; cat "$samples"; } >"$raw"
+[ -z "$raw" ] || { printf '%s\n' "$raw_header"; cat "$samples"; } >"$raw"
 
-# The table: one line per row and size, in the order the rows were added.
-awk -F'\t' '
-  { n = ++count[$1, $2, $5]; s = $1 SUBSEP $2 SUBSEP $5
-    if (!(s in seen)) { seen[s] = 1; order[++rows] = s }
-    wall = $6 / 1e6; key[s] = $3
-    cpu[s, n] = 100 * $7 / 1e9 / wall; srv[s, n] = 100 * $11 / 1e9 / wall
-    tot[s, n] = ($7 + $11) / wall; rnd[s, n] = $4
-    wake[s, n] = $8 / wall; swake[s, n] = $12 / wall; sent[s, n] = $9 / wall; rss[s, n] = $10 / 1024
-    if ($3 == "floor") floor[$1, $2, $4] = ($7 + $11) / wall }
-  function sort(a, m,   i, j, t) { for (i = 2; i <= m; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t } }
-  function mid(a, m) { return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2 }
-  function triple(a, m, f,   b, i) { for (i = 1; i <= m; i++) b[i] = a[i]; sort(b, m); return sprintf(f " / " f " / " f, b[1], mid(b, m), b[m]) }
-  function pick(from, s, m, to,   i) { for (i = 1; i <= m; i++) to[i] = from[s, i] }
-  END {
-    print "| screen | host | program | n | CPU % | server CPU % | both % | x floor | wake-ups/s | server wake-ups/s | sent/s | peak RSS MiB |"
-    print "|---|---|---|---|---|---|---|---|---|---|---|---|"
-    for (o = 1; o <= rows; o++) {
-      s = order[o]; split(s, part, SUBSEP); m = count[s]
-      delete v; pick(cpu, s, m, v); c = part[3] == "sway alone" ? "-" : triple(v, m, "%.3f")
-      delete v; pick(srv, s, m, v); sv = part[2] == "none" ? "-" : triple(v, m, "%.3f")
-      delete v; for (i = 1; i <= m; i++) v[i] = 100 * tot[s, i] / 1e9; both = triple(v, m, "%.3f")
-      delete v; for (i = 1; i <= m; i++) { f = floor[part[1], part[2], rnd[s, i]]; v[i] = f > 0 ? tot[s, i] / f : 0 }
-      fl = part[2] == "none" ? "-" : triple(v, m, "%.2f")
-      delete v; pick(wake, s, m, v); w = part[3] == "sway alone" ? "-" : triple(v, m, "%.0f")
-      delete v; pick(swake, s, m, v); sw = part[2] == "none" ? "-" : triple(v, m, "%.0f")
-      delete v; pick(sent, s, m, v)
-      if (part[2] == "x") { for (i = 1; i <= m; i++) v[i] /= 1000; se = triple(v, m, "%.1f") " kB" }
-      else if (part[2] == "wayland" && part[3] != "sway alone") se = triple(v, m, "%.1f") " buffers"
-      else se = "-"
-      delete v; pick(rss, s, m, v); rs = part[3] == "sway alone" ? "-" : triple(v, m, "%.1f")
-      printf "| %s | %s | %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |\n", part[1], part[2] == "none" ? "-" : (part[2] == "x" ? "X" : "Wayland"),
-        part[3], m, c, sv, both, fl, w, sw, se, rs
-    }
-  }' "$samples"
+table "$samples"
 echo
 echo "Each cell: min / median / max over the row's runs (n): $rounds round(s) of ${seconds}s per size, every row at once,"
 echo "each on a display server of its own; x floor: client and server CPU over the same host's floor's of the same round."
 printf '%s\n' "${loads[@]}" | sort -n | awk -v cpus="$(nproc)" '{v[NR] = $1} END {printf "Load average (1 min) during the windows: %s to %s, on %d CPUs.\n", v[1], v[NR], cpus}'
-for f in "$tmp"/client.*.log; do
-  [ -s "$f" ] || continue
-  echo "The programs said:"
-  cat "$tmp"/client.*.log | sort | uniq -c
-  break
-done
+# The seeded shows' episodes against their schedule, what else the programs
+# said, and the runs left out.
+cat "$tmp"/client.*.log 2>/dev/null | awk -F'[ =]' '/^episode / { e = ($5 / $3 - 1) * 100; if (e < 0) e = -e; n++; sum += e; if (e > max) max = e }
+  END { if (n) printf "The seeded shows'"'"' episodes against their schedule: %d, |wall / scheduled - 1| mean %.3f %%, worst %.3f %%\n", n, sum / n, max }'
+said=$(cat "$tmp"/client.*.log 2>/dev/null | grep -v '^episode ' | sort | uniq -c || true)
+[ -z "$said" ] || printf 'The programs said:\n%s\n' "$said"
+[ ! -s "$notes" ] || { echo "Left out of the table:"; cat "$notes"; }
