@@ -319,9 +319,9 @@ round() {
     [ "$lost" = 0 ] || continue
     # Fields 1-10 at the window's start, 11-20 at its end: wall_us, the client's
     # cpu_ns wake-ups written vmhwm_kb, the server's the same, buffers committed.
-    echo "${begin[i]} ${end[i]}" | awk -v OFS='\t' -v size="$size" -v host="${host[i]}" -v k="${key[i]}" -v r="$r" \
-      -v label="${label[i]}" '{ print size, host, k, r, label, $11 - $1, $12 - $2, $13 - $3,
-        (host == "wayland" ? $20 - $10 : $14 - $4), $15, $16 - $6, $17 - $7 }' >>"$samples"
+    echo "${begin[i]} ${end[i]}" | awk -v size="$size" -v host="${host[i]}" -v k="${key[i]}" -v r="$r" \
+      -v label="${label[i]}" '{ printf "%s\t%s\t%s\t%s\t%s\t%.0f\t%.0f\t%.0f\t%.0f\t%.0f\t%.0f\t%.0f\n", size, host, k, r,
+        label, $11 - $1, $12 - $2, $13 - $3, (host == "wayland" ? $20 - $10 : $14 - $4), $15, $16 - $6, $17 - $7 }' >>"$samples"
   done
   stop_round
 }
