@@ -69,8 +69,7 @@ static void output_mode(void* data, struct wl_output* output, uint32_t flags, in
 }
 static const struct wl_output_listener output_listener = {.geometry = output_geometry, .mode = output_mode};
 
-static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                   uint32_t version) {
+static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   (void)data;
   if (strcmp(interface, wl_compositor_interface.name) == 0 && version >= 4) {
     app.compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 4);
@@ -117,7 +116,8 @@ static void toplevel_close(void* data, struct xdg_toplevel* toplevel) {
   (void)data;
   (void)toplevel;
 }
-static const struct xdg_toplevel_listener toplevel_listener = {.configure = toplevel_configure, .close = toplevel_close};
+static const struct xdg_toplevel_listener toplevel_listener = {.configure = toplevel_configure,
+                                                               .close = toplevel_close};
 
 static void release(void* data, struct wl_buffer* buffer) {
   (void)buffer;
