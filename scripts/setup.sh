@@ -8,8 +8,9 @@
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             xmllint, lintian, groff and man, MATE's screen
-#                             saver, openbox, and sway, swayidle, grim and
-#                             wtype for the Wayland saver)
+#                             saver, openbox, sway, swayidle, grim and wtype
+#                             for the Wayland saver, and XScreenSaver's modules
+#                             for the benchmarks)
 set -euo pipefail
 
 want_tests=0
@@ -42,6 +43,9 @@ test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver db
 # A real window manager, for the tests of the savers under one and of
 # queuesaver -window's window, which it frames, sizes and closes.
 test_packages+=(openbox)
+# XScreenSaver's own modules, run beside the saver by bench/hosts-bench.sh: deco is
+# in xscreensaver-data, greynetic and starfish in xscreensaver-data-extra.
+test_packages+=(xscreensaver-data xscreensaver-data-extra)
 # ip, for the test that gives its X server a network of its own (unshare is util-linux's).
 test_packages+=(iproute2)
 
