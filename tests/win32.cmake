@@ -133,3 +133,17 @@ if(QS_WIXL)
 else()
   message(STATUS "wixl not found: the installer's test is left out")
 endif()
+
+# Last, once the tests above are done: none of them wrote into the build's
+# display prefixes, which they copy while others run.
+add_test(NAME win32_prefixes_unchanged COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/prefixes-test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(win32_prefixes_unchanged PROPERTIES FIXTURES_CLEANUP win32_prefixes)
+set(qs_prefix_tests win32_display_start win32_display_stop win32_scr_clean_scene_96 win32_scr_clean_scene_144
+  win32_scr_managed win32_scr_layouts)
+foreach(name ${QS_SCR_TESTS})
+  list(APPEND qs_prefix_tests win32_scr_${name})
+endforeach()
+if(TARGET qs_msi_packages)
+  list(APPEND qs_prefix_tests win32_msi)
+endif()
+set_property(TEST ${qs_prefix_tests} APPEND PROPERTY FIXTURES_REQUIRED win32_prefixes)
