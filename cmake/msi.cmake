@@ -11,11 +11,11 @@ find_program(QS_WIXL wixl)
 # newer package of the same program by it.
 set(QS_MSI_UPGRADE_CODE 6F0C2B1E-4D7A-4E55-9C1B-2A8E5B3D7F41)
 
-# qs_add_msi(<target> <output .msi> <version> <QueueSaver.scr> <target that makes it>)
+# qs_add_msi(<target> <output .msi> <version> <QueueSaver.scr> [<what makes it>...])
 # adds <target>, which makes the package of that version holding that file. Each
 # version has a product code of its own, derived from the upgrade code and the
 # version, so a package of the same version built again is the same product.
-function(qs_add_msi target output version scr scr_target)
+function(qs_add_msi target output version scr)
   set(wxs ${PROJECT_SOURCE_DIR}/packaging/QueueSaver.wxs)
   set(icon ${PROJECT_SOURCE_DIR}/src/platform/win32/QueueSaver.ico)
   if(NOT QS_WIXL)
@@ -33,7 +33,7 @@ function(qs_add_msi target output version scr scr_target)
   add_custom_command(OUTPUT ${output}
     COMMAND ${QS_WIXL} --arch x86 -D Version=${version} -D ProductCode=${product_code}
       -D UpgradeCode=${QS_MSI_UPGRADE_CODE} -D ScrFile=${scr_rel} -D IconFile=${icon_rel} -o ${output} ${wxs}
-    DEPENDS ${wxs} ${icon} ${scr} ${scr_target}
+    DEPENDS ${wxs} ${icon} ${scr} ${ARGN}
     WORKING_DIRECTORY ${wxs_dir}
     COMMENT "Making the Windows installer ${output}"
     VERBATIM)

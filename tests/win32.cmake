@@ -124,8 +124,7 @@ if(QS_WIXL)
       $<TARGET_FILE:QueueSaver> ${qs_lower}/QueueSaver.scr
     DEPENDS QueueSaver
     VERBATIM)
-  qs_add_msi(qs_msi_lower ${qs_lower}/QueueSaver-${QS_LOWER_VERSION}.msi ${QS_LOWER_VERSION}
-    ${qs_lower}/QueueSaver.scr ${qs_lower}/QueueSaver.scr)
+  qs_add_msi(qs_msi_lower ${qs_lower}/QueueSaver-${QS_LOWER_VERSION}.msi ${QS_LOWER_VERSION} ${qs_lower}/QueueSaver.scr)
   add_custom_target(qs_msi_packages ALL DEPENDS qs_release_msi qs_msi_lower)
   add_test(NAME win32_msi COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/msi-test.sh ${CMAKE_BINARY_DIR} ${QS_RELEASE_BUILD}
     ${PROJECT_VERSION} ${qs_lower}/QueueSaver-${QS_LOWER_VERSION}.msi)
