@@ -4,7 +4,8 @@
 #
 #   scripts/setup.sh          what building and running the Linux saver needs
 #   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, Xephyr,
-#                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
+#                             xdotool, xrandr, ImageMagick, MinGW-w64 and wixl
+#                             for the Windows program and its installer, 32-bit
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             xmllint, lintian, groff and man, MATE's screen
@@ -25,6 +26,8 @@ build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
   g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei)
+# The Windows installer (.msi), made by msitools' wixl with no Windows or Wine.
+test_packages+=(wixl)
 # The .deb: dpkg-shlibdeps finds its dependencies, and CPack runs file on what it packs;
 # objcopy (binutils) takes the .comment section out of the installed programs, gzip
 # compresses the manual pages.

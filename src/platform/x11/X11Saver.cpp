@@ -312,6 +312,9 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     errno = 0;
     xcb_connection_t* c = xcb_connect(name, &screenNumber);
     const int errorNumber = errno;
+    // Closed when the start fails after this (a refused window, a claim held
+    // elsewhere), after the saver that uses it; the show ends the process with it open.
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(c, &xcb_disconnect);
     if (const int error = xcb_connection_has_error(c); error != 0)
       throw StartFailure(ConnectFailure(name, error, errorNumber));
 

@@ -20,11 +20,13 @@
 // compositor's.
 #include <fcntl.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -59,7 +61,11 @@ bool DescriptorsLeft(int wanted) {
   return enough;
 }
 
-int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
+// The compositor's connection until the Wayland saver takes it over; closed on
+// every other way out.
+using WaylandConnection = std::unique_ptr<wl_display, decltype(&wl_display_disconnect)>;
+
+int RunSaver(const qs::SaverTarget& target, WaylandConnection& wayland) {
   if (!DescriptorsLeft(2)) {
     std::fprintf(stderr, "queuesaver: too many open files: no descriptor left for the display and the typeface\n");
     return 1;
@@ -68,7 +74,7 @@ int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
     qs::FreeTypeGlyphs glyphs;
     qs::SaverOptions options;
     options.glyphs = &glyphs;
-    if (wayland != nullptr) return qs::RunWaylandSaver(wayland, options);
+    if (wayland != nullptr) return qs::RunWaylandSaver(wayland.release(), options);
     return qs::RunX11Saver(target, options);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "queuesaver: out of memory\n");
@@ -129,8 +135,9 @@ int main(int argc, char** argv) {
   const qs::Action action = options.own ? qs::Action::Saver : qs::Dispatch(qs::CommandLineOf(args));
   const qs::SaverTarget& target = options.target;
 
-  wl_display* wayland = nullptr;
-  if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen) wayland = qs::ConnectWayland();
+  WaylandConnection wayland(nullptr, &wl_display_disconnect);
+  if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen)
+    wayland.reset(qs::ConnectWayland());
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
     const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentServerKey();
