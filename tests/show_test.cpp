@@ -238,6 +238,35 @@ TEST_F(TwoArrivals, EachEventRedrawsTheStatusLine) {
   EXPECT_NEAR(m.MeanL, 0.1 / 0.6, 1e-6);
 }
 
+// A display change in the middle of a walk whose handling takes 50 ms (the show
+// reads the displays and repaints while the clock runs): that time is not the
+// show's. The wait it fell in ends when the change is done, 50 ms after the wait
+// began and so past its 12.5 ms, and every later step of the walk still waits its
+// whole 12.5 ms, rather than the walk catching up in a burst.
+TEST(DisplayChange, TheTimeItTakesIsNotTheShows) {
+  Show run({0, 0, 0.5f, 0.25f, 0.75f, 0, 0, DrawFor(0.5, RateOf(0.5f)), 0.5f, 0.5f, LetterDraw(2), 0.75f, 0.5f, 0.5f,
+            0.5f, 0.5f});
+  constexpr int kChangeAt = 6;  // the fifth step of the walk into the empty system
+  constexpr std::int64_t kCost = 50'000'000, kStep = 1000 * Form1::kUnitNs;
+  std::vector<std::int64_t> ahead;  // how long each wait after the change's is left to wait
+  std::int64_t changeBegan = 0, changeEnded = 0;
+  run.RunUntil([&](int n) {
+    if (n == kChangeAt) {
+      changeBegan = run.host.now;
+      run.host.displaysCostNs = kCost;
+      run.form.DisplaysChanged();
+      run.host.displaysCostNs = 0;
+    } else if (n > kChangeAt && n <= 19) {
+      if (n == kChangeAt + 1) changeEnded = run.host.now;
+      ahead.push_back(run.host.deadlines.back() - run.host.now);
+    }
+    return n == 20;
+  });
+  EXPECT_EQ(changeEnded, changeBegan + kCost);
+  ASSERT_EQ(ahead.size(), 13u);  // the walk's steps 6 to 18
+  for (std::size_t i = 0; i < ahead.size(); ++i) EXPECT_EQ(ahead[i], kStep) << "step " << i + 6 << " of the walk";
+}
+
 // Seventeen arrivals with services that never end: the last, with 16 present,
 // walks to the last queue slot.
 std::vector<float> FillingDraws(int arrivals) {
