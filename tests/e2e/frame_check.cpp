@@ -154,7 +154,7 @@ struct FrameLine {
 };
 
 std::vector<FrameLine> FrameLines() {
-  std::vector<FrameLine> lines = {{true, 291, 30, 700}, {true, 121, 30, 700}, {true, 191, 30, 700},
+  std::vector<FrameLine> lines = {{true, 291, 30, 700},  {true, 121, 30, 700}, {true, 191, 30, 700},
                                   {false, 29, 120, 290}, {false, 582, 0, 30},  {false, 582, 60, 90}};
   for (int j = 0; j < 7; ++j) lines.push_back({false, 30 + 100 * j, 292, 298});
   for (int j = 0; j <= 17; ++j) lines.push_back({true, 290 - 10 * j, 22, 29});

@@ -51,7 +51,9 @@ int WindowDpi(int width, int height) {
 class Screen {
  public:
   explicit Screen(const FrameBuffer& buffer) : buffer_(buffer) {}
-  [[nodiscard]] Rgb At(int x, int y) const { return buffer_.DeviceAt(x - buffer_.DeviceLeft(), y - buffer_.DeviceTop()); }
+  [[nodiscard]] Rgb At(int x, int y) const {
+    return buffer_.DeviceAt(x - buffer_.DeviceLeft(), y - buffer_.DeviceTop());
+  }
   // Whether the device rectangle [x0, x1) x [y0, y1) holds only this colour (or
   // one of two), as far as the buffer reaches.
   [[nodiscard]] int CountNot(int x0, int y0, int x1, int y1, Rgb colour, Rgb other) const {
@@ -329,8 +331,8 @@ TEST(GraphSteps, EveryStepLandsWhereItsExactPlaceRounds) {
 // and last steps are there.
 TEST(GraphSteps, TheGraphStaysOneConnectedTraceAtAnyScale) {
   FreeTypeGlyphs glyphs;
-  for (const WindowCase c : {WindowCase{731, 320}, WindowCase{480, 300}, WindowCase{320, 200}, WindowCase{200, 90},
-                             WindowCase{100, 50}}) {
+  for (const WindowCase c :
+       {WindowCase{731, 320}, WindowCase{480, 300}, WindowCase{320, 200}, WindowCase{200, 90}, WindowCase{100, 50}}) {
     HeadlessShow show(Config{5, c.width, c.height, 96, true}, glyphs);
     int episodes = 0;
     show.Run([&](const Moment& m) {
