@@ -112,6 +112,57 @@ TEST(SurfaceRules, CoordinatesRoundToTheNearestPixelHalvesToEven) {
   EXPECT_EQ(Surface::ToPixel(-0.6f), -1);
 }
 
+// Text is drawn in glyphs down to an em of 5.5 device pixels; a smaller run is a
+// bar at half strength, one device row across its ink (here the solid cells of
+// the test glyphs), on the middle row of its ink.
+TEST(SurfaceRules, TextTooSmallToReadIsDrawnAsABar) {
+  struct Case {
+    int dpi, points;
+    bool glyphs;
+  };
+  const Rgb half = RGB((255 * 128 + 127) / 255, (220 * 128 + 127) / 255, (150 * 128 + 127) / 255);
+  for (const Case c : {Case{40, 10, true}, Case{39, 10, false}, Case{16, 25, true}, Case{15, 25, false},
+                       Case{96, 10, true}, Case{20, 10, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.points << " pt at " << c.dpi << " dpi");
+    RecordingSurface s(400, 200, c.dpi);
+    s.Drawing().SetForeColour(kWarm);
+    s.Drawing().SetFontSize(c.points);
+    s.Drawing().DrawLine(100, 100, 100, 100);
+    s.Drawing().PrintItems({"time=", 1.5});
+    const FrameBuffer& b = s.Buffer();
+    // The cells' ink: 7 characters of CharWidth x CharHeight logical pixels, hung from (100, 100).
+    const auto device = [&c](int logical) { return logical * c.dpi / 96; };
+    const int left = device(100), top = device(100);
+    const int width = device(testing::CellGlyphs::CharWidth(c.points) * 8);
+    const int height = device(testing::CellGlyphs::CharHeight(c.points));
+    int warm = 0, bar = 0, other = 0, barRow = -1;
+    for (int y = 0; y < b.DeviceHeight(); ++y)
+      for (int x = 0; x < b.DeviceWidth(); ++x) {
+        const Rgb p = b.DeviceAt(x, y);
+        if (p == kBlack) continue;
+        const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+        if (p == kWarm && inside) {
+          ++warm;
+        } else if (p == half && inside) {
+          ++bar;
+          EXPECT_TRUE(barRow == -1 || barRow == y) << "a bar of more than one row";
+          barRow = y;
+        } else {
+          ++other;
+        }
+      }
+    EXPECT_EQ(other, 0);
+    if (c.glyphs) {
+      EXPECT_EQ(warm, width * height);
+      EXPECT_EQ(bar, 0);
+    } else {
+      EXPECT_EQ(warm, 0);
+      EXPECT_EQ(bar, width);
+      EXPECT_EQ(barRow, top + (height - 1) / 2);
+    }
+  }
+}
+
 TEST(SurfaceRules, PaintingOffTheSurfaceIsCutOff) {
   RecordingSurface s(10, 10);
   s.Drawing().FillBox(-50, -50, 60, 60, kWarm);
