@@ -49,8 +49,9 @@ bool Warm(Rgb c) {
 }
 
 // The warm colour at a quarter of full coverage or more, blended over the black
-// background: the edges of text, and lines that fall partly between device
-// pixels. Its channels keep the warm colour's proportions (within rounding).
+// background: the edges of text, and the half-strength bars that stand for text
+// too small to read. Its channels keep the warm colour's proportions (within
+// rounding).
 bool WarmInk(Rgb c) {
   if (c.r < 64) return false;
   const double g = static_cast<double>(c.g) / c.r, b = static_cast<double>(c.b) / c.r;
