@@ -4,7 +4,8 @@
 // below or beside the walk lane, in the queue slots, the server cells or the exit
 // lanes, and nothing between the fields of the parameter and status lines; nor
 // is anything of what stands now missing, but for the one row that the show's own
-// clear of server 1's cell takes from the asterisk below it.
+// clear of server 1's cell takes from the asterisk below it. The same holds with
+// the whole scene repainted in the middle of every kind of wait.
 #include <gtest/gtest.h>
 
 #include <algorithm>
