@@ -39,6 +39,9 @@ struct CleanCase {
   const char* name;
   int dpi;
   int repaintEvery;
+  // A window the scene is fit in, of this many device pixels, rather than a
+  // 1920 x 1080 logical screen.
+  int windowWidth = 0, windowHeight = 0;
 };
 
 void PrintTo(const CleanCase& c, std::ostream* out) { *out << c.name; }
@@ -47,7 +50,9 @@ class CleanSceneTest : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
   const CleanCase& c = GetParam();
-  const Config config{kSeed, 1920 * c.dpi / 96, 1080 * c.dpi / 96, c.dpi};
+  const bool window = c.windowWidth > 0;
+  const Config config{kSeed, window ? c.windowWidth : 1920 * c.dpi / 96, window ? c.windowHeight : 1080 * c.dpi / 96,
+                      c.dpi, window};
   FreeTypeGlyphs glyphs;
   HeadlessShow show(config, glyphs);
   Reference reference(glyphs);
@@ -118,7 +123,10 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
 INSTANTIATE_TEST_SUITE_P(Dpis, CleanSceneTest,
                          ::testing::Values(CleanCase{"At96Dpi", 96, 0}, CleanCase{"At144Dpi", 144, 0},
                                            CleanCase{"At96DpiRepaintedEvery13thWait", 96, 13},
-                                           CleanCase{"At144DpiRepaintedEvery13thWait", 144, 13}),
+                                           CleanCase{"At144DpiRepaintedEvery13thWait", 144, 13},
+                                           // Made smaller in a daemon's preview: 63 and 42 dpi.
+                                           CleanCase{"InA480x300Window", 96, 0, 480, 300},
+                                           CleanCase{"InA320x200WindowRepaintedEvery13thWait", 96, 13, 320, 200}),
                          [](const ::testing::TestParamInfo<CleanCase>& param) {
                            return std::string(param.param.name);
                          });
