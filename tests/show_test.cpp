@@ -238,6 +238,35 @@ TEST_F(TwoArrivals, EachEventRedrawsTheStatusLine) {
   EXPECT_NEAR(m.MeanL, 0.1 / 0.6, 1e-6);
 }
 
+// A display change in the middle of a walk whose handling takes 50 ms (the show
+// reads the displays and repaints while the clock runs): that time is not the
+// show's. The wait it fell in ends when the change is done, 50 ms after the wait
+// began and so past its 12.5 ms, and every later step of the walk still waits its
+// whole 12.5 ms, rather than the walk catching up in a burst.
+TEST(DisplayChange, TheTimeItTakesIsNotTheShows) {
+  Show run({0, 0, 0.5f, 0.25f, 0.75f, 0, 0, DrawFor(0.5, RateOf(0.5f)), 0.5f, 0.5f, LetterDraw(2), 0.75f, 0.5f, 0.5f,
+            0.5f, 0.5f});
+  constexpr int kChangeAt = 6;  // the fifth step of the walk into the empty system
+  constexpr std::int64_t kCost = 50'000'000, kStep = 1000 * Form1::kUnitNs;
+  std::vector<std::int64_t> ahead;  // how long each wait after the change's is left to wait
+  std::int64_t changeBegan = 0, changeEnded = 0;
+  run.RunUntil([&](int n) {
+    if (n == kChangeAt) {
+      changeBegan = run.host.now;
+      run.host.displaysCostNs = kCost;
+      run.form.DisplaysChanged();
+      run.host.displaysCostNs = 0;
+    } else if (n > kChangeAt && n <= 19) {
+      if (n == kChangeAt + 1) changeEnded = run.host.now;
+      ahead.push_back(run.host.deadlines.back() - run.host.now);
+    }
+    return n == 20;
+  });
+  EXPECT_EQ(changeEnded, changeBegan + kCost);
+  ASSERT_EQ(ahead.size(), 13u);  // the walk's steps 6 to 18
+  for (std::size_t i = 0; i < ahead.size(); ++i) EXPECT_EQ(ahead[i], kStep) << "step " << i + 6 << " of the walk";
+}
+
 // Seventeen arrivals with services that never end: the last, with 16 present,
 // walks to the last queue slot.
 std::vector<float> FillingDraws(int arrivals) {
@@ -481,13 +510,16 @@ TEST_F(TwoEpisodes, AStopSeenAtTheEndOfAnEpisodeTakesTheExitPath) {
 // at its own scale, so one under 700 x 320 logical pixels gets a negative
 // origin, U6 (U7) times the shortfall, and the scene's left (top) part falls off
 // it. The draws 0.5 and 0.5 give half the shortfall: 640 x 300 logical pixels
-// give (-30, -10), 683 x 384 give (-8.5, 32), 683 x 400 give (-8.5, 40).
+// give (-30, -10), 683 x 384 give (-8.5, 32), 682 2/3 x 400 give (-8 2/3, 40).
 // A window (a daemon's, or the saver's own) has the scene fit whole instead, its
 // whole box (731 x 320) wherever it is placed: 640 x 300 device pixels at 84 dpi,
-// the largest whole scale with 731 * dpi / 96 <= 640, are 732 x 343 logical
-// pixels, which leave the origin 1 x 23 pixels of room: (0.5, 12) for the draws
-// 0.5 (11.5 rounds to even), (0.999, 23) for 0.999; 480 x 300 at 63 dpi are
-// 732 x 458.
+// the largest whole scale with 731 * dpi / 96 <= 640, are 731 3/7 x 342 6/7
+// logical pixels, which leave the origin 3/7 x 22 6/7 pixels of room: (3/14, 11)
+// for the draws 0.5, (0.999 * 3/7, 23) for 0.999; 480 x 300 at 63 dpi are
+// 731 3/7 x 457 1/7. The area's logical size is a fraction at such scales, so a
+// logical pixel only partly on it gives no room: on 1280 x 800 at 144 dpi
+// (853 1/3 logical pixels) the origin stays below 153 1/3, and the scene's x 700
+// starts at most at the display's right edge, as at 96 dpi.
 TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
   struct Case {
     int width, height, dpi;
@@ -498,10 +530,16 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
     int originY;
   };
   const std::vector<Case> cases = {
-      {640, 300, 96, false, 0.5f, 96, -30.0f, -10},  {1280, 600, 192, false, 0.5f, 192, -30.0f, -10},
-      {1366, 768, 192, false, 0.5f, 192, -8.5f, 32}, {1024, 600, 144, false, 0.5f, 144, -8.5f, 40},
-      {640, 300, 96, true, 0.5f, 84, 0.5f, 12},      {640, 300, 96, true, 0.999f, 84, 0.999f, 23},
-      {480, 300, 96, true, 0.999f, 63, 0.999f, 138}, {1920, 1080, 96, true, 0.5f, 96, 594.5f, 380},
+      {640, 300, 96, false, 0.5f, 96, -30.0f, -10},
+      {1280, 600, 192, false, 0.5f, 192, -30.0f, -10},
+      {1366, 768, 192, false, 0.5f, 192, -8.5f, 32},
+      {1024, 600, 144, false, 0.5f, 144, -26.0f / 3, 40},
+      {1280, 800, 144, false, 0.9999f, 144, 0.9999f * 460 / 3, 213},
+      {1920, 1080, 96, false, 0.9999f, 96, 0.9999f * 1220, 760},
+      {640, 300, 96, true, 0.5f, 84, 1.5f / 7, 11},
+      {640, 300, 96, true, 0.999f, 84, 0.999f * 3 / 7, 23},
+      {480, 300, 96, true, 0.999f, 63, 0.999f * 3 / 7, 137},
+      {1920, 1080, 96, true, 0.5f, 96, 594.5f, 380},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi
@@ -519,10 +557,14 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
     EXPECT_EQ(host.sizes.back().dpi, c.sceneDpi);
     EXPECT_FLOAT_EQ(form.OriginX(), c.originX);
     EXPECT_EQ(form.OriginY(), c.originY);
+    const double logicalWidth = c.width * 96.0 / c.sceneDpi;
     if (c.window) {
-      // The scene's whole box starts on the window: its logical pixels, ceil(device * 96 / dpi).
-      const int logicalWidth = (c.width * 96 + c.sceneDpi - 1) / c.sceneDpi;
-      EXPECT_LE(form.OriginX() + static_cast<float>(scene::kBoxWidth), static_cast<float>(logicalWidth));
+      // The scene's whole box lies on the window.
+      EXPECT_LE(form.OriginX() + static_cast<float>(scene::kBoxWidth), logicalWidth);
+    } else if (logicalWidth >= scene::kLayoutWidth) {
+      // The scene's x 700 starts at the display's right edge at the furthest.
+      const int x700 = (Surface::ToPixel(form.OriginX()) + scene::kGraphRight) * c.sceneDpi / 96;
+      EXPECT_LE(x700, c.width);
     }
     // Nothing is put on the screen beyond the display's edges.
     ASSERT_FALSE(host.presents.empty());

@@ -20,6 +20,9 @@ expect_scene() {
     import -window root -depth 8 "$work/screen.ppm"
     if helper scenecheck "$work/screen.ppm" "$scale" >"$work/scene"; then
       read -r _ _ _ _ axis _ _ _ cyan <"$work/scene"
+      read -r _ widths <<<"$(sed -n 2p "$work/scene")"
+      # Every line max(1, floor(scale)) device pixels wide: 1 at both scales here.
+      [ "$widths" = "1 1 1 1" ] || fail "$what: the lines are $widths device pixels wide, not 1"
       if (( cyan > 0 )); then
         echo "ok $what: the whole scene at $scale times ($(cat "$work/scene")), seen after $(($(date +%s%3N) - t0)) ms"
         return 0
