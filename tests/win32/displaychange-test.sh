@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# In the middle of an episode, a display change (the windows moved and sized by
-# someone else, then told of it) and a new DPI told to the saver's window: each
-# time the next screenshot shows the whole scene, the frame and the graph so far,
-# at the new scale after the DPI change (144: one and a half times), long before
-# the episode could have ended and drawn it anew.
+# In the middle of an episode, a display change and a DPI change (the windows
+# moved and sized by someone else, then told of it): each time the next
+# screenshot shows the whole scene, the frame and the graph so far, long before
+# the episode could have ended and drawn it anew. The DPI the message names (144)
+# is not the monitor's, which the saver asks of the system: the scene stays at
+# the monitor's 96 DPI.
 QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
@@ -38,7 +39,7 @@ expect_scene "the start" 1
 helper monitors QueueSaverForm1 displaychange >/dev/null
 expect_scene "a display change" 1
 helper monitors QueueSaverForm1 dpichange 144 >/dev/null
-expect_scene "a new DPI of 144" 1.5
+expect_scene "a DPI change that names 144" 1
 kill -0 "$saver" 2>/dev/null || fail "the saver ended on a change"
 xdotool key x
 wait_status "$saver" 3
