@@ -59,7 +59,7 @@ TEST(XftDpiOf, ReadsTheLastXftDpiEntryOfTheDatabase) {
       {"a decimal comma", "Xft.dpi: 96,5\n", std::nullopt},
       {"hexadecimal", "Xft.dpi: 0x60\n", std::nullopt},
       {"two signs", "Xft.dpi: +-96\n", std::nullopt},
-      {"a NUL inside", std::string("Xft.dpi: 9\0" "6\n", 13), std::nullopt},
+      {"a NUL inside", "Xft.dpi: 9" + std::string(1, '\0') + "6\n", std::nullopt},
       {"binary", std::string("Xft.dpi: \xff\xfe\x01\n"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(XftDpiOf(c.resources), c.dpi) << c.name;
