@@ -33,6 +33,14 @@ foreach(script startup saver_stops single_instance server_names frame ends modul
   set_tests_properties(e2e_${script} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
 
+# Another user's program holding the name the claim takes in the abstract
+# namespace: the saver runs all the same, with a runtime directory and without.
+add_executable(hold_name ${CMAKE_CURRENT_LIST_DIR}/e2e/hold_name.cpp)
+target_link_libraries(hold_name PRIVATE qs_warnings)
+add_test(NAME e2e_foreign_claim
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/foreign_claim.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:hold_name>)
+set_tests_properties(e2e_foreign_claim PROPERTIES TIMEOUT 180 LABELS e2e)
+
 # The frame on displays of other depths: 16 and 15-bit true colour, 10 bits a channel,
 # and 8-bit PseudoColor through allocated colours.
 foreach(depth 16 15 30 8)
