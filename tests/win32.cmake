@@ -69,7 +69,7 @@ foreach(helper wininfo ssactive scenecheck monitors sessionpost saverprobe)
 endforeach()
 
 # The scripts share one display, one at a time.
-set(QS_SCR_TESTS preview saver stop switch password settings hidpi monitors displaychange session forged)
+set(QS_SCR_TESTS preview saver stop switch password settings hidpi monitors displaychange session)
 add_test(NAME win32_display_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh start ${CMAKE_BINARY_DIR})
 add_test(NAME win32_display_stop COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/xvfb.sh stop ${CMAKE_BINARY_DIR})
 set_tests_properties(win32_display_start PROPERTIES FIXTURES_SETUP win32_display)

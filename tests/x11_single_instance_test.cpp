@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -136,29 +137,52 @@ TEST_P(SingleInstanceIn, KeepsOutOnlyTheSameUserOnTheSameDisplay) {
   EXPECT_EQ(second.Acquire(TestName(":7")), Claim::Held);
 }
 
+// A child process that runs `hold` and then waits to be killed, without any
+// clean-up; made once the child has run it, and killed and reaped with its end.
+class Holder {
+ public:
+  explicit Holder(const std::function<bool()>& hold) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const char ok = hold() ? '1' : '0';
+      (void)!::write(ready[1], &ok, 1);
+      for (;;) ::pause();
+    }
+    char ok = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~Holder() { Kill(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  // Whether the child holds what it was to hold.
+  [[nodiscard]] bool Held() const { return held_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
 TEST_P(SingleInstanceIn, AKilledHolderNeverBlocks) {
   const std::string name = TestName(":crash");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SingleInstance held;
-    const char ok = held.Acquire(name) == Claim::Held ? '1' : '0';
-    (void)!::write(ready[1], &ok, 1);
-    ::pause();  // killed here, without any clean-up
-    ::_exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  EXPECT_EQ(ok, '1');
+  Holder holder([&name] {
+    static SingleInstance held;
+    return held.Acquire(name) == Claim::Held;
+  });
+  ASSERT_TRUE(holder.Held());
   SingleInstance mine;
   EXPECT_EQ(mine.Acquire(name), Claim::HeldElsewhere);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  holder.Kill();
   EXPECT_EQ(mine.Acquire(name), Claim::Held);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 // The claim lives as long as some process holds it: a program that execs
@@ -330,29 +354,16 @@ TEST(SingleInstance, ANameHeldByAnotherUserIsNotAnInstanceOfOurs) {
   mine.Release();
 
   if (::geteuid() != 0) GTEST_SKIP() << "another user's holder needs root to become that user";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Nobody (65534) binds our name first and listens, as our own claim does.
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
+  // Nobody (65534) binds our name first and listens, as our own claim does.
+  Holder nobody([&address, size] {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const char ok =
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(fd, 8) == 0 ? '1' : '0';
-    (void)!::write(ready[1], &ok, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  EXPECT_EQ(ok, '1');
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(fd, 8) == 0;
+  });
+  ASSERT_TRUE(nobody.Held());
   EXPECT_EQ(mine.Acquire(name), Claim::Unavailable);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  nobody.Kill();
   EXPECT_EQ(mine.Acquire(name), Claim::Held);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 TEST(SaverTarget, ModuleSwitchesNameTheWindow) {

@@ -27,35 +27,25 @@ hold() {
   fail "hold_name did not hold $name"
 }
 
-# Fails unless the saver started with "$@" runs with its window shown, a second
-# /s beside it ends at once and silently with 0, and a key then ends the first
-# with 0; $1 names the case.
-expect_runs_alone() {
-  local what=$1
-  shift
+# Fails unless the saver started with the command after $1 and $2 runs with its
+# window shown and a key then ends it with 0; with $2 "alone" a second /s beside
+# it must end at once and silently with 0 (the claim held), with "unguarded"
+# nothing more is asked. $1 names the case.
+expect_runs() {
+  local what=$1 guard=$2
+  shift 2
   "$@" /s &
   local first=$!
   wait_window '^Form1$' >/dev/null
   kill -0 "$first" 2>/dev/null || fail "$what: the saver ended"
-  "$@" /s >"$E2E_TMP/out" 2>&1 &
-  expect_exit0 $! 2 "$what: a second instance did not end at once with status 0"
-  [ ! -s "$E2E_TMP/out" ] || fail "$what: a second instance was not silent: $(cat "$E2E_TMP/out")"
+  if [ "$guard" = alone ]; then
+    "$@" /s >"$E2E_TMP/out" 2>&1 &
+    expect_exit0 $! 2 "$what: a second instance did not end at once with status 0"
+    [ ! -s "$E2E_TMP/out" ] || fail "$what: a second instance was not silent: $(cat "$E2E_TMP/out")"
+  fi
   xdotool key x
   expect_exit0 "$first" 2 "$what: a key did not end the saver"
-  echo "ok $what: the saver runs, a second one ends at once, a key ends the first"
-}
-
-# Fails unless the saver started with "$@" runs (unguarded) and a key ends it.
-expect_runs() {
-  local what=$1
-  shift
-  "$@" /s &
-  local pid=$!
-  wait_window '^Form1$' >/dev/null
-  kill -0 "$pid" 2>/dev/null || fail "$what: the saver ended"
-  xdotool key x
-  expect_exit0 "$pid" 2 "$what: a key did not end the saver"
-  echo "ok $what: the saver runs, and a key ends it with status 0"
+  echo "ok $what: the saver runs ($guard), and a key ends it with status 0"
 }
 
 without_dir=(env -u XDG_RUNTIME_DIR "$QS")
@@ -63,7 +53,7 @@ with_dir=("$QS")
 
 # Our own claims, in the abstract namespace and in the runtime directory; the
 # dialog holding the claim it was handed.
-expect_runs_alone "no runtime directory" "${without_dir[@]}"
+expect_runs "no runtime directory" alone "${without_dir[@]}"
 for place in without_dir with_dir; do
   declare -n run=$place
   "${run[@]}" /c >/dev/null 2>&1 &
@@ -81,7 +71,7 @@ done
 # cannot be asked, so it keeps nothing out.
 holder=()
 hold silent
-expect_runs "a name bound and never listening, no runtime directory" "${without_dir[@]}"
+expect_runs "a name bound and never listening, no runtime directory" unguarded "${without_dir[@]}"
 kill "$held_by"
 wait "$held_by" 2>/dev/null || true
 
@@ -91,8 +81,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
   holder=(setpriv "--reuid=$TEST_USER" "--regid=$TEST_USER" --clear-groups)
   for how in listening silent; do
     hold ${how/listening/}
-    expect_runs "user $TEST_USER holding $name ($how), no runtime directory" "${without_dir[@]}"
-    expect_runs_alone "user $TEST_USER holding $name ($how), a runtime directory" "${with_dir[@]}"
+    expect_runs "user $TEST_USER holding $name ($how), no runtime directory" unguarded "${without_dir[@]}"
+    expect_runs "user $TEST_USER holding $name ($how), a runtime directory" alone "${with_dir[@]}"
     kill "$held_by"
     wait "$held_by" 2>/dev/null || true
   done

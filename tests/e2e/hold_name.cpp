@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   std::memcpy(address.sun_path + 1, argv[1], length);
   const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || (!silent && ::listen(fd, 8) != 0)) {
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+      (!silent && ::listen(fd, 8) != 0)) {
     std::perror("hold_name");
     return 1;
   }
