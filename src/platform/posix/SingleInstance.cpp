@@ -215,8 +215,8 @@ std::string ClaimPath(const std::string& dir, std::string_view name) {
 // Whether the descriptor is the claim file of this path: a regular file of this
 // user's, the very file the path names.
 bool IsClaimFile(int fd, const std::string& path) {
-  struct stat opened {
-  }, named{};
+  struct stat opened {};
+  struct stat named {};
   return ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
          ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
