@@ -11,6 +11,8 @@
 QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
+# A crash ends the program at once, with no debugger to keep its windows hung.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
 
 work="$(mktemp -d)"
 trap 'end_job "${saver:-0}"; rm -rf "$work"' EXIT
