@@ -540,6 +540,8 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
       {640, 300, 96, true, 0.999f, 84, 0.999f * 3 / 7, 23},
       {480, 300, 96, true, 0.999f, 63, 0.999f * 3 / 7, 137},
       {1920, 1080, 96, true, 0.5f, 96, 594.5f, 380},
+      // A desktop scale beyond any display's is held at 768 dpi: 240 x 135 logical pixels.
+      {1920, 1080, 5000, false, 0.5f, 768, -230.0f, -92},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi
@@ -553,8 +555,10 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
     Form1 form(host, surface.Drawing(), uniform, host);
     host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
     form.Form_Load();
-    ASSERT_FALSE(host.sizes.empty());
-    EXPECT_EQ(host.sizes.back().dpi, c.sceneDpi);
+    EXPECT_EQ(surface.Buffer().Dpi(), c.sceneDpi);
+    // The buffer holds no more than the display: the scene's part on it.
+    EXPECT_LE(surface.Buffer().DeviceWidth(), c.width);
+    EXPECT_LE(surface.Buffer().DeviceHeight(), c.height);
     EXPECT_FLOAT_EQ(form.OriginX(), c.originX);
     EXPECT_EQ(form.OriginY(), c.originY);
     const double logicalWidth = c.width * 96.0 / c.sceneDpi;
@@ -585,13 +589,49 @@ TEST(SceneScale, InAWindowIsTheDesktopsUnlessTheSceneWouldNotFit) {
     int width, height, dpi, scene;
   };
   const std::vector<Case> cases = {
-      {1920, 1080, 96, 96},  {1920, 1080, 144, 144}, {3840, 2160, 192, 192}, {731, 320, 96, 96}, {730, 320, 96, 95},
-      {640, 480, 96, 84},    {800, 600, 144, 105},   {1280, 200, 96, 60},    {480, 300, 96, 63}, {480, 300, 192, 63},
-      {1462, 640, 192, 192}, {1461, 640, 192, 191},  {1, 1, 96, 1},          {0, 0, 96, 1},
+      {1920, 1080, 96, 96},
+      {1920, 1080, 144, 144},
+      {3840, 2160, 192, 192},
+      {731, 320, 96, 96},
+      {730, 320, 96, 95},
+      {640, 480, 96, 84},
+      {800, 600, 144, 105},
+      {1280, 200, 96, 60},
+      {480, 300, 96, 63},
+      {480, 300, 192, 63},
+      {1462, 640, 192, 192},
+      {1461, 640, 192, 191},
+      {1, 1, 96, 1},
+      {0, 0, 96, 1},
+      // Never beyond eight times the base, nor below 1.
+      {1920, 1080, 5000, 252},
+      {60000, 30000, 5000, 768},
+      {60000, 30000, 769, 768},
+      {1920, 1080, -5, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
     EXPECT_EQ(scene::SceneDpi(c.width, c.height, c.dpi), c.scene);
+  }
+}
+
+// The frame buffer: the scene's box and a column, ceil(732 x dpi / 96) by
+// ceil(320 x dpi / 96) device pixels, cut to the area's size, so that its memory
+// is bounded by the display whatever the scale.
+TEST(SceneScale, TheBufferIsTheScenesBoxButNeverLargerThanTheArea) {
+  struct Case {
+    int width, height, dpi, bufferWidth, bufferHeight;
+  };
+  const std::vector<Case> cases = {
+      {1920, 1080, 96, 732, 320},    {1920, 1080, 144, 1098, 480},  {1920, 1080, 192, 1464, 640},
+      {1920, 1080, 768, 1920, 1080}, {3840, 2160, 768, 3840, 2160}, {640, 300, 96, 640, 300},
+      {700, 1000, 96, 700, 320},     {480, 300, 63, 480, 210},      {0, 0, 96, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
+    const scene::BufferSize size = scene::BufferOn(Display{0, 0, c.width, c.height, c.dpi, true}, c.dpi);
+    EXPECT_EQ(size.Width, c.bufferWidth);
+    EXPECT_EQ(size.Height, c.bufferHeight);
   }
 }
 

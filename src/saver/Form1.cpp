@@ -123,16 +123,9 @@ void Form1::TakeArea() {
   area.width = logicalOf(area.display.Width);
   area.height = logicalOf(area.display.Height);
   FrameBuffer& buffer = surface_.Buffer();
-  // The scene's box, one logical column more for the origin's rounding, at the
-  // scene's scale.
-  const auto deviceOf = [&area](int logicalPixels) {
-    return static_cast<int>((static_cast<long long>(logicalPixels) * area.dpi + FrameBuffer::kBaseDpi - 1) /
-                            FrameBuffer::kBaseDpi);
-  };
-  const int width = deviceOf(scene::kBoxWidth + 1);
-  const int height = deviceOf(scene::kBoxHeight);
-  if (buffer.Dpi() != area.dpi || buffer.DeviceWidth() != width || buffer.DeviceHeight() != height)
-    host_.SizeBuffer(width, height, area.dpi);
+  const scene::BufferSize size = scene::BufferOn(area.display, area.dpi);
+  if (buffer.Dpi() != area.dpi || buffer.DeviceWidth() != size.Width || buffer.DeviceHeight() != size.Height)
+    host_.SizeBuffer(size.Width, size.Height, area.dpi);
   area_ = area;
 }
 
@@ -153,7 +146,9 @@ bool Form1::AreaHoldsOrigin() const {
   return within(OriginX_, RoomX()) && within(OriginY_, RoundToInt16(RoomY()));
 }
 
-void Form1::PlaceBuffer() { surface_.Buffer().SetOrigin(Surface::ToPixel(OriginX_), OriginY_); }
+void Form1::PlaceBuffer() {
+  surface_.Buffer().SetOrigin(scene::BufferStart(Surface::ToPixel(OriginX_)), scene::BufferStart(OriginY_));
+}
 
 void Form1::DisplaysChanged() {
   TakeArea();

@@ -177,17 +177,23 @@ TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
         ++changes;
         const Display& area = show.Show().SceneArea();
         EXPECT_EQ(area.Width, change.width);
-        // The whole scene is on the new screen at once: the frame's time axis lit.
+        // The whole scene is on the new screen at once: the frame's time axis lit,
+        // from end to end as far as it lies on the screen.
         const Form1& form = show.Show();
         const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
-        EXPECT_EQ(show.Buffer().At(ox + scene::kGraphLeft, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
+        const FrameBuffer& buffer = show.Buffer();
+        const int logicalWidth = (area.Width * 96 + buffer.Dpi() - 1) / buffer.Dpi();
+        const int left = std::max(ox + scene::kGraphLeft, 0),
+                  right = std::min(ox + scene::kGraphRight, logicalWidth - 1);
+        EXPECT_EQ(buffer.At(left, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
         // Its right end: the last device column before the next logical pixel's (at
         // a scale below 1 a logical pixel may have no device column of its own).
-        const FrameBuffer& buffer = show.Buffer();
-        EXPECT_EQ(
-            buffer.DeviceAt(buffer.DeviceX(ox + scene::kGraphRight + 1) - 1, buffer.DeviceY(oy + scene::kTimeAxisY)),
-            form.Fore())
+        const int rightColumn = std::min(buffer.DeviceX(right + 1) - 1, buffer.DeviceWidth() - 1);
+        EXPECT_EQ(buffer.DeviceAt(rightColumn, buffer.DeviceY(oy + scene::kTimeAxisY)), form.Fore())
             << "wait " << waits;
+        // The buffer holds no more than the screen.
+        EXPECT_LE(buffer.DeviceWidth(), change.width);
+        EXPECT_LE(buffer.DeviceHeight(), change.height);
       }
     const Form1& form = show.Show();
     const FrameBuffer& live = show.Buffer();

@@ -11,8 +11,9 @@
 
 namespace qs {
 
-// The dpi an X resource database gives Xft.dpi: a positive number, rounded;
-// none when the entry is missing or unusable.
+// The dpi an X resource database gives Xft.dpi: a number from 0.5 to 10^6 in
+// the C form (a point for the decimals), rounded; none when the entry is
+// missing, or when its last occurrence is anything else.
 std::optional<int> XftDpiOf(std::string_view resources);
 
 class DesktopScale {
