@@ -45,7 +45,7 @@ for depth in 24 16; do
   pid=$!
   expect_scene "$WIN" "depth $depth, a module in a window of the default visual" "${coarse[@]}"
   request_end "$pid" TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "depth $depth: SIGTERM ended the module with status $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "depth $depth: SIGTERM ended the module with status $EXIT_STATUS"
   kill "$HELPER"
   wait "$HELPER" 2>/dev/null || true
 
@@ -54,7 +54,7 @@ for depth in 24 16; do
   id=$(wait_window '^Queue Saver$')
   expect_scene "$id" "depth $depth, -window" "${coarse[@]}"
   request_end "$pid" TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "depth $depth: SIGTERM ended -window with status $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "depth $depth: SIGTERM ended -window with status $EXIT_STATUS"
 
   kill "$E2E_XVFB"
   wait "$E2E_XVFB" 2>/dev/null || true

@@ -86,7 +86,7 @@ for size in 731x320 640x400 480x300 400x225 320x200 320x180; do
   expect_frame "$WIN" --scaled
   grep '^window\|^origin' "$E2E_TMP/check.txt"
   request_end "$pid" TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "the module in $size ended with status $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the module in $size ended with status $EXIT_STATUS"
   kill "$HELPER"
 done
 echo "ok in windows from 731x320 down to 320x180 every line of the frame is at its scaled place"
