@@ -28,13 +28,13 @@ TEST(MarkovChainTest, StationaryBalance) {
     SCOPED_TRACE(::testing::Message() << r.Lambda << " " << r.Mu1 << " " << r.Mu2);
     const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
     double total = 0;
-    for (int i = 0; i < MarkovChain::StateCount; ++i) {
+    for (int i = 0; i < chain.StateCount(); ++i) {
       EXPECT_GT(chain.Probability(i), 0);
       total += chain.Probability(i);
       double in = 0, out = 0;
-      for (int j = 0; j < MarkovChain::StateCount; ++j) {
-        in += chain.Probability(j) * chain.Rates()[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
-        out += chain.Probability(i) * chain.Rates()[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+      for (int j = 0; j < chain.StateCount(); ++j) {
+        in += chain.Probability(j) * chain.Rate(j, i);
+        out += chain.Probability(i) * chain.Rate(i, j);
       }
       EXPECT_NEAR(in, out, 1e-12 * (in + out)) << "state " << i;
     }
@@ -99,7 +99,10 @@ TEST(MarkovChainTest, ThroughputAndLittle) {
   EXPECT_LT(light.Blocking(), 1e-40);
 }
 
-using Vector = std::array<double, MarkovChain::StateCount>;
+// The saver's queue's chain: empty, one at server 1, one at server 2, then 2..17.
+constexpr int kSaverStates = 19;
+constexpr int kSaverFull = kSaverStates - 1;
+using Vector = std::array<double, kSaverStates>;
 
 // dp/dt = p Q, Q written from the queue's description (not from the chain's matrix):
 // 0 -> 1a, 1b at lambda / 2 each; 1a -> 0 at mu1, 1b -> 0 at mu2; 1a, 1b -> 2 at
@@ -170,7 +173,7 @@ Integrated RungeKutta(const Rates& r, int start, double horizon, int grid, int s
 TEST(TransientTest, AgreesWithTheForwardEquations) {
   const Rates sets[] = {{1, 5, 0.2}, {9, 0.5, 0.5}, {3, 1, 2}, {2, 0.05, 9}};
   for (const Rates& r : sets) {
-    for (const int start : {MarkovChain::EmptyState, MarkovChain::OneAtServer1, MarkovChain::StateOf(17)}) {
+    for (const int start : {MarkovChain::EmptyState, MarkovChain::OneAtServer1, kSaverFull}) {
       SCOPED_TRACE(::testing::Message() << r.Lambda << " " << r.Mu1 << " " << r.Mu2 << " from state " << start);
       const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
       const Transient t(chain, start, 14, 56);
@@ -219,8 +222,8 @@ TEST(TransientTest, ReachesTheStationaryDistribution) {
   for (const Rates& r : kRateSets) {
     SCOPED_TRACE(::testing::Message() << r.Lambda << " " << r.Mu1 << " " << r.Mu2);
     const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
-    const Transient t(chain, MarkovChain::StateOf(17), 100 * MixingTime(chain), 4);
-    for (int i = 0; i < MarkovChain::StateCount; ++i) {
+    const Transient t(chain, chain.StateOf(17), 100 * MixingTime(chain), 4);
+    for (int i = 0; i < chain.StateCount(); ++i) {
       EXPECT_NEAR(t.At(4)[static_cast<std::size_t>(i)], chain.Probability(i), 1e-9) << "state " << i;
     }
   }
@@ -247,10 +250,10 @@ TEST(TransientTest, MixingTime) {
     const MarkovChain chain(r.Lambda, r.Mu1, r.Mu2);
     const double t = MixingTime(chain);
     double worstAt = 0, worstHalf = 0;
-    for (int start = 0; start < MarkovChain::StateCount; ++start) {
+    for (int start = 0; start < chain.StateCount(); ++start) {
       const Transient path(chain, start, t, 2);
       double at = 0, half = 0;
-      for (int i = 0; i < MarkovChain::StateCount; ++i) {
+      for (int i = 0; i < chain.StateCount(); ++i) {
         at += std::abs(path.At(2)[static_cast<std::size_t>(i)] - chain.Probability(i)) / 2;
         half += std::abs(path.At(1)[static_cast<std::size_t>(i)] - chain.Probability(i)) / 2;
       }

@@ -15,6 +15,7 @@ set -uo pipefail
 QS=$1
 JSON=$2
 part=$3
+HERE=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -436,8 +437,9 @@ forward_equations() {
     }'
 }
 
-# The points of the polyline with this id, one "x y" a line.
-points() { xmllint --xpath "string(//*[local-name()='polyline'][@id='$2']/@points)" "$1" | tr ' ' '\n' | tr ',' ' '; }
+# The points of the polyline with this id in data units, one "t L" a line, read from the
+# page's pixels through the axes' ticks.
+points() { python3 "$HERE/svg_check.py" points "$1" "$2"; }
 
 svg_checks() {
   command -v xmllint >/dev/null || { fail "xmllint (libxml2-utils) is missing"; return; }
@@ -456,21 +458,18 @@ svg_checks() {
   # The simulated mean lies about it, the stationary line at the chain's E[L].
   points "$plot" simulated | paste -d' ' - "$work/oracle" | awk '{ d = $2 - $3; if (d > 0.25 || d < -0.25) bad = 1 }
       END { exit bad || NR != 561 }' || fail "--svg: the episodes' mean L(t) is far from E[L(t)]"
-  [ "$(points "$plot" stationary | awk '{ print $2; exit }')" = "$(key episodes theory.mean_l)" ] ||
-    fail "--svg: the stationary line is not at $(key episodes theory.mean_l)"
-  # The data's group maps t = 14 to the right end of the axis and L = 0 to its foot.
-  local matrix
-  matrix=$(xmllint --xpath "string(//*[local-name()='g'][@id='data']/@transform)" "$plot")
-  awk -v m="$matrix" 'BEGIN { gsub(/matrix\(|\)/, "", m); split(m, v, " ")
-      exit !(v[1] * 14 + v[5] == 820 && v[4] < 0 && v[6] == 440) }' || fail "--svg: transform $matrix"
+  points "$plot" stationary | awk -v l="$(key episodes theory.mean_l)" '{ d = $2 - l; if (d > 1e-9 || d < -1e-9) bad = 1 }
+      END { exit bad || NR != 2 }' || fail "--svg: the stationary line is not at $(key episodes theory.mean_l)"
+  # Every stroke in the page's pixels: none under a transform that would scale it.
+  python3 "$HERE/svg_check.py" strokes "$plot" || fail "--svg: a line is drawn under a scaling transform"
   grep -q "time t" "$plot" && grep -q "number in system L" "$plot" && grep -q "exact E\[L(t)\]" "$plot" ||
     fail "--svg: axis labels or legend missing"
 
   # A path: its first stretch as steps of whole numbers from 0 to 17.
   json path --lambda 3 --mu1 1 --mu2 2 --horizon 500 --seed 2 --svg "$plot"
   xmllint --noout "$plot" || fail "--svg of a path: not well-formed XML"
-  points "$plot" path | awk 'NR == 1 && ($1 != 0 || $2 != 0) { bad = 1 }
-      { if ($2 != int($2) || $2 < 0 || $2 > 17 || $1 < t) bad = 1; t = $1 }
+  points "$plot" path | awk 'NR == 1 && ($1 > 1e-9 || $1 < -1e-9 || $2 > 1e-9 || $2 < -1e-9) { bad = 1 }
+      { n = int($2 + 0.5); if ($2 - n > 1e-9 || n - $2 > 1e-9 || n < 0 || n > 17 || $1 < t - 1e-9) bad = 1; t = $1 }
       END { exit bad || NR != 4001 }' || fail "--svg of a path: not 2000 steps of L from 0"
 
   bad --svg --svg "$work/no/such/dir/plot.svg" "${R[@]}"
