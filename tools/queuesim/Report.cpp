@@ -103,7 +103,8 @@ std::string ExactColumn(const std::optional<double>& value, int width) {
 // Why no figure of the run has an interval, when none has.
 const char* NoInterval(const Settings& s, const RunResult& t, const Theory& theory) {
   if (s.EpisodeMode) return t.EpisodesRun == 0 ? "(no episode)" : "(1 episode)";
-  if (!std::isfinite(theory.MixingTime)) return "(no chain)";
+  if (!theory.Chain) return "(no chain)";
+  if (!std::isfinite(theory.MixingTime)) return "(no mixing)";
   if (!t.BatchesLongEnough) return "(short run)";
   return "(no spread)";
 }
@@ -205,7 +206,7 @@ std::string TextReport(const Settings& s, const Report& r) {
     out += "one path of " + Readable(s.Horizon) + " time units from an empty system; intervals by " +
            std::to_string(kBatches) + " batch means of " + Readable(t.BatchLength);
     out += std::isfinite(theory.MixingTime) ? " (the chain mixes in " + Readable(theory.MixingTime) + ")\n"
-                                            : " (no mixing time: no interval)\n";
+                                            : " (no mixing time: " + theory.MixingMissing + ")\n";
   } else if (s.Episodes == 1) {
     out += "one episode of " + Readable(s.Horizon) + " time units from an empty system\n";
   } else {

@@ -36,6 +36,7 @@ struct Theory {
   std::optional<qs::EpisodeTheory> Episode;
   std::string EpisodeMissing;
   double MixingTime = 0;  // a path's: the chain's, a bound on it, or infinite when unknown
+  std::string MixingMissing;  // why it is unknown
 };
 
 // A run's figures with what they are held against.

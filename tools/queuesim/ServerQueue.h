@@ -16,15 +16,23 @@
 //    chance (of m idle servers, listed from server 1 up, the one m - 1 - Int(m U) places
 //    along, so that with two the saver's Int(2 U) = 1 gives server 1); with one idle
 //    server the newcomer takes it, with none it waits;
-//  - every customer present has its time in the system raised by each event's interval,
-//    one addition per event, so that a customer's W is the same sum the saver forms;
-//    the running mean of W is the saver's (n MeanW + W) / (n + 1).
+//  - with room for up to kAgedCapacity, every customer present has its time in the
+//    system raised by each event's interval, one addition per event, so that a
+//    customer's W is the same sum the saver forms; with more room, where that would cost
+//    an addition for each of hundreds of customers at every event, a customer keeps its
+//    time of arrival instead and W is the time of its completion less that (the same W
+//    but for the last bits); the running mean of W is the saver's (n MeanW + W) / (n + 1).
 // Beside the saver's figures it keeps, at no cost per event, what the standard figures
 // need: each server's busy time, the time empty, and each customer's wait before service.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "queue/Uniform.h"
@@ -35,19 +43,20 @@ class ServerQueue {
  public:
   static constexpr int kMaxServers = 64;
   static constexpr int kMaxCapacity = 1000;
+  static constexpr int kAgedCapacity = 32;
   static constexpr int Arrival = -1;  // EventKind of an arrival; a completion's is its server, 0 up
 
   // What one event did.
   struct Event {
     int Kind = Arrival;  // Arrival, or the server (0 up) that completed
     int Before = 0;      // L before the event
-    double W = 0;        // a completion's time in the system
-    double Wait = 0;     // a completion's wait before its service began
+    double W = 0;        // a completion's time in the system (its wait: LastWait())
   };
 
   // Integrals over [0, t] of what the figures average over time.
   struct Integrals {
     double AreaL = 0;            // of L
+    double AreaLq = 0;           // of the number waiting, L - servers when above 0
     double Busy = 0;             // of the number of busy servers, min(L, servers)
     double Empty = 0;            // time with L = 0
     double Full = 0;             // time with L = capacity
@@ -64,8 +73,9 @@ class ServerQueue {
   // An empty system at time 0, every clock at 0.
   void ResetEpisode();
 
-  // One whole event: clocks, selection, statistics and effect.
-  Event RunEvent();
+  // One whole event: clocks, selection, statistics and effect (inline, below, so that a
+  // run's loop takes it in whole).
+  [[gnu::always_inline]] Event RunEvent();
 
   // The integrals over [0, t], for t from the time before the last event to the time
   // after it (the state during that interval is the one before the event); each
@@ -85,10 +95,22 @@ class ServerQueue {
   [[nodiscard]] double Dt() const { return dt_; }
   [[nodiscard]] double ArrivalClock() const { return arrivalClock_; }
   [[nodiscard]] double FullTime() const { return fullTime_; }
+  // The wait before its service began of the customer the last completion let go.
+  [[nodiscard]] double LastWait() const { return lastWait_; }
   [[nodiscard]] bool Busy(int server) const { return ((busy_ >> server) & 1u) != 0; }
 
  private:
+  // A draw of exactly 0 stands for half the source's smallest step, as in the saver.
+  static constexpr double kZeroDrawStandIn = 0x1p-25;
+  static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+
   double Residual(double rate);  // -ln(U) / rate, one draw
+  void Age();                    // every customer present older by the last interval
+  // The time in the system of the customer at a server, at the end of this event.
+  [[nodiscard]] double TimeInSystem(int server) const {
+    const double t = serviceTime_[static_cast<std::size_t>(server)];
+    return aged_ ? t + dt_ : simTime_ - t;
+  }
   void Arrive();
   void Complete(int server);
   void StartBusy(int server) {
@@ -99,6 +121,7 @@ class ServerQueue {
   double lambda_;
   int servers_;
   int capacity_;
+  bool aged_;  // times in the system kept by additions, else by times of arrival
   std::array<double, kMaxServers> rate_{};
   qs::EngineUniform uniform_;
 
@@ -110,15 +133,18 @@ class ServerQueue {
   int eventKind_ = Arrival;
   double simTime_ = 0;
   double areaL_ = 0;
+  double areaLq_ = 0;
   double meanW_ = 0;
+  double lastWait_ = 0;
   std::int64_t completions_ = 0;
   std::uint64_t busy_ = 0;        // bit s: server s holds a customer
   int before_ = 0;                // L before the last event
   std::uint64_t busyBefore_ = 0;  // the busy servers before it
-  // The customer at each server: its time in the system so far and its wait.
+  // The customer at each server: its time in the system so far (or its time of
+  // arrival) and its wait.
   std::array<double, kMaxServers> serviceTime_{};
   std::array<double, kMaxServers> serviceWait_{};
-  // The waiting customers' times in the system, in queue order: entries [head, tail)
+  // The waiting customers' times in the system (or of arrival), in queue order: entries [head, tail)
   // of a buffer that slides back to its start when the tail reaches its end.
   std::vector<double> waiting_;
   std::size_t head_ = 0;
@@ -131,5 +157,117 @@ class ServerQueue {
   double emptySince_ = 0;
   double fullTime_ = 0;
 };
+
+// The event cycle.
+
+inline void ServerQueue::Age() {
+  for (int s = 0; s < servers_; ++s) serviceTime_[Index(s)] += dt_;
+  // Four at a time, which the compiler takes two to an instruction: a full queue ages at
+  // every event.
+  double* w = waiting_.data();
+  std::size_t k = head_;
+  for (; k + 4 <= tail_; k += 4) {
+    w[k] += dt_;
+    w[k + 1] += dt_;
+    w[k + 2] += dt_;
+    w[k + 3] += dt_;
+  }
+  for (; k < tail_; ++k) w[k] += dt_;
+}
+
+inline double ServerQueue::Residual(double rate) {
+  const float u = uniform_.Next();
+  const double v = u > 0.0f ? static_cast<double>(u) : kZeroDrawStandIn;
+  return -std::log(v) / rate;
+}
+
+// Everyone present grows older by the interval; the newcomer joins with time 0, at an
+// idle server (chosen by a draw when there are several) or at the end of the queue.
+inline void ServerQueue::Arrive() {
+  uniform_.Next();  // the letter the saver shows
+  if (aged_) Age();
+  const double newcomer = aged_ ? 0 : simTime_;
+  const int idle = servers_ - std::min(inSystem_, servers_);  // the servers serve while any wait
+  if (idle == 0) {
+    if (tail_ == waiting_.size()) {
+      std::copy(waiting_.begin() + static_cast<std::ptrdiff_t>(head_), waiting_.end(), waiting_.begin());
+      tail_ -= head_;
+      head_ = 0;
+    }
+    waiting_[tail_++] = newcomer;
+  } else {
+    // Of the idle servers from server 1 up, the one `pick` places along.
+    int pick = 0;
+    if (idle > 1) pick = idle - 1 - static_cast<int>(static_cast<double>(idle) * static_cast<double>(uniform_.Next()));
+    std::uint64_t free = ~busy_;
+    for (; pick > 0; --pick) free &= free - 1;
+    const int s = std::countr_zero(free);
+    serviceTime_[Index(s)] = newcomer;
+    serviceWait_[Index(s)] = 0;
+    if (inSystem_ == 0) emptyTime_ += simTime_ - emptySince_;
+    StartBusy(s);
+  }
+  ++inSystem_;
+}
+
+// The customer at the server leaves with its W, and the first waiting customer, if
+// any, takes the server with its wait so far.
+inline void ServerQueue::Complete(int server) {
+  const auto s = Index(server);
+  const double w = TimeInSystem(server);
+  const auto n = static_cast<double>(completions_);
+  meanW_ = (n * meanW_ + w) / (n + 1);
+  ++completions_;
+  if (aged_) Age();
+  --inSystem_;
+  if (head_ < tail_) {
+    serviceTime_[s] = waiting_[head_++];
+    serviceWait_[s] = aged_ ? serviceTime_[s] : simTime_ - serviceTime_[s];
+    if (head_ == tail_) head_ = tail_ = 0;
+  } else {
+    busy_ &= ~(std::uint64_t{1} << server);
+    busyTime_[s] += simTime_ - busySince_[s];
+    busyArea_ += simTime_ - busySince_[s];
+    if (inSystem_ == 0) emptySince_ = simTime_;
+  }
+}
+
+inline ServerQueue::Event ServerQueue::RunEvent() {
+  // Every clock runs down by the last interval and is redrawn when it has run out; the
+  // earliest clock of a busy server stands for the next completion.
+  arrivalClock_ -= dt_;
+  if (arrivalClock_ <= 0) arrivalClock_ = Residual(lambda_);
+  double completion = std::numeric_limits<double>::infinity();
+  int server = 0;
+  for (int s = 0; s < servers_; ++s) {
+    double& clock = clock_[Index(s)];
+    clock -= dt_;
+    if (clock <= 0) clock = Residual(rate_[Index(s)]);
+    if (Busy(s) && clock <= completion) {
+      completion = clock;
+      server = s;
+    }
+  }
+  const bool arrival = inSystem_ < capacity_ && arrivalClock_ < completion;
+  eventKind_ = arrival ? Arrival : server;
+  dt_ = arrival ? arrivalClock_ : completion;
+
+  Event event;
+  event.Kind = eventKind_;
+  event.Before = before_ = inSystem_;
+  busyBefore_ = busy_;
+  simTime_ += dt_;
+  areaL_ += dt_ * inSystem_;
+  if (inSystem_ > servers_) areaLq_ += dt_ * (inSystem_ - servers_);
+  if (inSystem_ == capacity_) fullTime_ += dt_;
+  if (arrival) {
+    Arrive();
+  } else {
+    event.W = TimeInSystem(server);
+    lastWait_ = serviceWait_[Index(server)];
+    Complete(server);
+  }
+  return event;
+}
 
 }  // namespace queuesim

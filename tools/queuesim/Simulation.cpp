@@ -21,6 +21,10 @@ namespace queuesim {
 
 namespace {
 
+// The stop signal's number, looked at before every event: a plain global, so that the
+// look is one load.
+constinit std::atomic<int> stopSignal{0};
+
 // About this many events to a chunk, by the rates' bound on the events of an episode:
 // short enough that a thread's lead over the others stays small, long enough that a
 // chunk's bookkeeping weighs nothing.
@@ -31,9 +35,9 @@ constexpr std::uint64_t kShareEvery = 1 << 16;
 
 std::size_t At(int index) { return static_cast<std::size_t>(index); }
 
-bool StopRequested() { return StopSignal().load(std::memory_order_relaxed) != 0; }
+bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
 
-End SignalEnd() { return StopSignal().load() == SIGTERM ? End::Terminated : End::Interrupted; }
+End SignalEnd() { return stopSignal.load() == SIGTERM ? End::Terminated : End::Interrupted; }
 
 int ServerCount(const RunRequest& r) { return static_cast<int>(r.Rates.size()); }
 
@@ -58,7 +62,7 @@ struct EventTally {
       ++Completions[At(event.Kind)];
       ++Completed;
       SumW += event.W;
-      SumWait += event.Wait;
+      SumWait += queue.LastWait();
     }
   }
 };
@@ -156,6 +160,7 @@ class EpisodeRunner {
     EventTally tally(ServerCount(r_));
     ServerQueue::Event event;
     std::uint64_t events = 0;
+    const std::uint64_t limit = budget - std::min(budget, c.Events);
     std::size_t point = 0;
     const std::size_t points = grid_.size();
     const double step = points > 0 ? horizon / static_cast<double>(points - 1) : 0;
@@ -165,7 +170,7 @@ class EpisodeRunner {
         ending = SignalEnd();
         break;
       }
-      if (c.Events + events >= budget) {
+      if (events >= limit) {
         ending = End::MaxEvents;
         break;
       }
@@ -196,7 +201,7 @@ class EpisodeRunner {
     const auto waited = static_cast<double>(tally.Waited - (lastArrival && event.Before >= queue_.Servers() ? 1 : 0));
     std::vector<Moments>& f = c.Figures;
     f[kL].Add(integrals_.AreaL / horizon);
-    f[kLq].Add((integrals_.AreaL - integrals_.Busy) / horizon);
+    f[kLq].Add(integrals_.AreaLq / horizon);
     f[kFull].Add(integrals_.Full / horizon);
     f[kP0].Add(integrals_.Empty / horizon);
     f[kThroughput].Add(admitted / horizon);
@@ -412,7 +417,7 @@ Estimate BatchInterval(double estimate, const std::vector<double>& values) {
 
 // The running figures of a path at one moment.
 struct Cumulative {
-  double AreaL = 0, Busy = 0, Empty = 0, Full = 0;
+  double AreaL = 0, AreaLq = 0, Empty = 0, Full = 0;
   double Admitted = 0, Waited = 0, Completed = 0, SumW = 0, SumWait = 0;
   std::vector<double> BusyAt;
 };
@@ -431,7 +436,7 @@ class Slots {
     length_ = batch;
     perBatch_ = 1;
     const double shortest = mixingTime > 0 ? kMixingTimesPerBatch * mixingTime * kBatches / kSlots : batch;
-    while (length_ / 2 >= shortest && length_ / 2 > 0 && perBatch_ < kMostPerBatch) {
+    while (length_ / 2 >= shortest && length_ / 2 > 0) {
       length_ /= 2;
       perBatch_ *= 2;
     }
@@ -461,22 +466,20 @@ class Slots {
  private:
   // The end of slot k (from 1): k slots of the current length, the horizon at the last.
   [[nodiscard]] double End(std::size_t k) const {
-    const auto perHorizon = static_cast<double>(perBatch_) * kBatches;
+    const double perHorizon = perBatch_ * kBatches;
     const auto count = static_cast<double>(k);
     if (count >= perHorizon) return horizon_;
     // Whole batches as the horizon's batches reckon them, then the slots into the next.
     const double batch = horizon_ / kBatches;
-    const auto batches = static_cast<std::uint64_t>(count / static_cast<double>(perBatch_));
-    const double rest = count - static_cast<double>(batches * perBatch_);
-    if (rest == 0) return batch * static_cast<double>(batches);
-    return batch * static_cast<double>(batches) + length_ * rest;
+    const double batches = std::floor(count / perBatch_);
+    const double rest = count - batches * perBatch_;
+    if (rest == 0) return batch * batches;
+    return batch * batches + length_ * rest;
   }
 
-  // Slots to a batch at most, so that a horizon's count of them stays far inside 64 bits.
-  static constexpr std::uint64_t kMostPerBatch = std::uint64_t{1} << 56;
   double horizon_;
   double length_;
-  std::uint64_t perBatch_;
+  double perBatch_;  // slots to a batch of the horizon: a power of two, exact in a double
   std::vector<Cumulative> ends_;
   double next_ = 0;
 };
@@ -496,7 +499,7 @@ BatchValues Batch(const std::vector<Cumulative>& ends, std::size_t per, int serv
     const Cumulative& from = ends[k * per];
     const Cumulative& to = ends[(k + 1) * per];
     b.L.push_back(to.AreaL - from.AreaL);
-    b.Lq.push_back((to.AreaL - to.Busy) - (from.AreaL - from.Busy));
+    b.Lq.push_back(to.AreaLq - from.AreaLq);
     b.Full.push_back(to.Full - from.Full);
     b.P0.push_back(to.Empty - from.Empty);
     b.Throughput.push_back(to.Admitted - from.Admitted);
@@ -536,7 +539,7 @@ RunResult RunPath(const RunRequest& r) {
     queue.IntegralsAt(t, true, integrals);
     Cumulative c;
     c.AreaL = integrals.AreaL;
-    c.Busy = integrals.Busy;
+    c.AreaLq = integrals.AreaLq;
     c.Empty = integrals.Empty;
     c.Full = integrals.Full;
     c.BusyAt = integrals.BusyAt;
@@ -548,47 +551,58 @@ RunResult RunPath(const RunRequest& r) {
     return c;
   };
   if (r.PathEvents > 0) result.Path.emplace_back(0, 0);
-  std::uint64_t sinceProgress = 0;
+  std::uint64_t events = 0;
+  // The loop looks up from its work at the budget's end, and in between as often as the
+  // progress line asks.
+  const auto checkpoint = [&] { return std::min<std::uint64_t>(r.MaxEvents, events + kShareEvery); };
+  std::uint64_t next = checkpoint();
+  double nextSlot = slots.Next();
+  const int capacity = queue.Capacity();
   ServerQueue::Event event;
   while (queue.SimTime() < horizon) {
     if (StopRequested()) {
       result.Ending = SignalEnd();
       break;
     }
-    if (result.Events >= r.MaxEvents) {
-      result.Ending = End::MaxEvents;
-      break;
-    }
-    if (r.Progress && ++sinceProgress == kShareEvery) {
-      sinceProgress = 0;
-      r.Progress(result.Events, queue.SimTime(), queue.SimTime() / horizon);
+    if (events == next) {
+      if (events >= r.MaxEvents) {
+        result.Ending = End::MaxEvents;
+        break;
+      }
+      if (r.Progress) r.Progress(events, queue.SimTime(), queue.SimTime() / horizon);
+      next = checkpoint();
     }
     double t = queue.SimTime();
     event = queue.RunEvent();
-    ++result.Events;
+    ++events;
     const int before = event.Before;
-    // The interval's time in each batch it spans, cut at the horizon.
+    // The interval's time in each batch it spans, cut at the horizon; most lie in one.
     const double end = std::min(horizon, queue.SimTime());
-    while (t < end) {
-      const double stop = batch + 1 == kCount ? end : std::min(end, boundary);
-      area[batch] += (stop - t) * before;
-      if (before == queue.Capacity()) full[batch] += stop - t;
-      t = stop;
-      if (t >= boundary && batch + 1 < kCount) {
-        ++batch;
-        boundary = length * static_cast<double>(batch + 1);
+    if (end < boundary || batch + 1 == kCount) {
+      area[batch] += (end - t) * before;
+      if (before == capacity) full[batch] += end - t;
+    } else {
+      while (t < end) {
+        const double stop = batch + 1 == kCount ? end : std::min(end, boundary);
+        area[batch] += (stop - t) * before;
+        if (before == capacity) full[batch] += stop - t;
+        t = stop;
+        if (t >= boundary && batch + 1 < kCount) {
+          ++batch;
+          boundary = length * static_cast<double>(batch + 1);
+        }
       }
     }
     if (event.Kind != ServerQueue::Arrival && queue.SimTime() <= horizon) {
       sumW[batch] += event.W;
       completed[batch] += 1;
     }
-    while (slots.Next() <= queue.SimTime() && slots.Ends().size() <= static_cast<std::size_t>(kSlots))
-      slots.Add(cumulative(slots.Next()));
+    for (; nextSlot <= queue.SimTime(); nextSlot = slots.Next()) slots.Add(cumulative(nextSlot));
     tally.Add(event, queue);
     if (r.PathEvents > 0 && result.Path.size() <= r.PathEvents)
       result.Path.emplace_back(queue.SimTime(), queue.InSystem());
   }
+  result.Events = events;
   result.Arrivals = tally.Arrivals;
   result.Lost = tally.Lost;
   result.Completions = tally.Completions;
@@ -610,7 +624,7 @@ RunResult RunPath(const RunRequest& r) {
         (event.Kind == ServerQueue::Arrival && queue.SimTime() > span && event.Before >= servers ? 1u : 0u));
     result.MeanL.Mean = queue.MeanL();
     result.TimeFull.Mean = integrals.Full / span;
-    result.MeanLq.Mean = (integrals.AreaL - integrals.Busy) / span;
+    result.MeanLq.Mean = integrals.AreaLq / span;
     result.P0.Mean = integrals.Empty / span;
     result.Throughput.Mean = admitted / span;
     result.PWait.Mean = admitted > 0 ? waited / admitted : 0;
@@ -686,10 +700,7 @@ RunResult RunPath(const RunRequest& r) {
 
 }  // namespace
 
-std::atomic<int>& StopSignal() {
-  static std::atomic<int> signal{0};
-  return signal;
-}
+std::atomic<int>& StopSignal() { return stopSignal; }
 
 qs::EngineUniform EpisodeStream(std::uint64_t seed, std::uint64_t episode) {
   const std::uint64_t key = SplitMix(seed) + episode * 0x9e3779b97f4a7c15ULL;

@@ -29,8 +29,9 @@ class Matrix {
 
 // Terms of the dense Poisson sums: with q h <= 1/2 the weight of term 40 is below 1e-60.
 constexpr int kTerms = 40;
-// The sparse sums stop where the Poisson weights fall below this, relative to their peak.
-constexpr double kNegligibleWeight = 1e-30;
+// The sparse sums stop where the Poisson weights fall below this, relative to their peak
+// (far below the last bit of any sum they enter).
+constexpr double kNegligibleWeight = 1e-20;
 // Past this mean the weights are built from the mode outwards (e^-a would underflow).
 constexpr double kDirectWeightsUpTo = 32;
 // A distribution this close to the stationary one in total variation is taken as it.

@@ -28,8 +28,8 @@ class Transient {
  public:
   using Distribution = std::vector<double>;
   enum class Method { Automatic, Dense, Sparse };
-  // Operations (multiply-adds) a solution may take before it gives up: some seconds.
-  static constexpr double kWorkLimit = 2e10;
+  // Operations (multiply-adds) a solution may take before it gives up: a second or two.
+  static constexpr double kWorkLimit = 2e9;
 
   // The chain started in the state start, on the grid t_j = j horizon / steps, j =
   // 0..steps (horizon above 0, steps at least 1).

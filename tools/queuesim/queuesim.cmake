@@ -26,7 +26,7 @@ if(NOT WIN32)
     # value per RFC 8259 and prints its scalars as path=value lines.
     add_executable(json_lines ${CMAKE_CURRENT_LIST_DIR}/json_lines.cpp)
     target_link_libraries(json_lines PRIVATE qs_warnings)
-    foreach(part input json signals write progress threads sweep svg)
+    foreach(part input json signals write progress threads sweep svg servers render)
       add_test(NAME queuesim.${part}
                COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cli_test.sh $<TARGET_FILE:queuesim> $<TARGET_FILE:json_lines> ${part})
     endforeach()

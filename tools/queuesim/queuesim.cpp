@@ -189,6 +189,7 @@ Theory TheoryOf(const Settings& s) {
   t.ChainMissing = qs::MarkovChain::Unavailable(s.Rates);
   if (!t.ChainMissing.empty()) {
     t.MixingTime = std::numeric_limits<double>::infinity();
+    t.MixingMissing = "no exact chain";
     return t;
   }
   t.Chain.emplace(s.Lambda, s.Rates, s.Capacity);
@@ -197,12 +198,17 @@ Theory TheoryOf(const Settings& s) {
     if (t.Exact->Complete()) {
       t.Episode = qs::EpisodeExpectations(*t.Chain, *t.Exact);
     } else {
-      t.EpisodeMissing = "its solution over the episode would take more than " + Readable(qs::Transient::kWorkLimit) +
-                         " operations (" + std::to_string(t.Chain->StateCount()) + " states, rates this far apart)";
+      t.EpisodeMissing = "its solution over the episode would take more than " +
+                         queuesim::Shortest(qs::Transient::kWorkLimit) + " operations on its " +
+                         std::to_string(t.Chain->StateCount()) + " states";
       t.Exact.reset();
     }
   } else {
     t.MixingTime = qs::MixingTime(*t.Chain);
+    if (!std::isfinite(t.MixingTime)) {
+      t.MixingMissing = "not found within " + queuesim::Shortest(qs::Transient::kWorkLimit) + " operations on its " +
+                        std::to_string(t.Chain->StateCount()) + " states";
+    }
   }
   return t;
 }
