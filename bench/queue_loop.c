@@ -61,8 +61,8 @@ struct queue {
   /* state */
   double arrival, clock[MAX_SERVERS], dt, t;
   int n, busy[MAX_SERVERS];
-  double since[MAX_SERVERS];      /* time of arrival of each server's customer */
-  double waiting[MAX_ROOM];       /* times of arrival of the waiting, a ring */
+  double since[MAX_SERVERS]; /* time of arrival of each server's customer */
+  double waiting[MAX_ROOM];  /* times of arrival of the waiting, a ring */
   int head, count;
   /* figures */
   double area, full, sum_w;

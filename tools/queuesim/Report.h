@@ -35,7 +35,7 @@ struct Theory {
   std::optional<qs::Transient> Exact;    // episodes: the chain from an empty system
   std::optional<qs::EpisodeTheory> Episode;
   std::string EpisodeMissing;
-  double MixingTime = 0;  // a path's: the chain's, a bound on it, or infinite when unknown
+  double MixingTime = 0;      // a path's: the chain's, a bound on it, or infinite when unknown
   std::string MixingMissing;  // why it is unknown
 };
 
