@@ -161,9 +161,16 @@ class ServerQueue {
 // The event cycle.
 
 inline void ServerQueue::Age() {
-  for (int s = 0; s < servers_; ++s) serviceTime_[Index(s)] += dt_;
-  // Four at a time, which the compiler takes two to an instruction: a full queue ages at
-  // every event.
+  // Four at a time, which the compiler takes two to an instruction: the servers' times
+  // up to the next multiple of four (the rest of the array is never read before it is
+  // set), then the queue's.
+  static_assert(kMaxServers % 4 == 0);
+  for (std::size_t s = 0; s < Index(servers_); s += 4) {
+    serviceTime_[s] += dt_;
+    serviceTime_[s + 1] += dt_;
+    serviceTime_[s + 2] += dt_;
+    serviceTime_[s + 3] += dt_;
+  }
   double* w = waiting_.data();
   std::size_t k = head_;
   for (; k + 4 <= tail_; k += 4) {
