@@ -257,7 +257,7 @@ std::string TextReport(const Settings& s, const Report& r) {
                  std::nullopt);
     }
   } else {
-    out += "utilization: each of the " + std::to_string(servers) + " servers' in the JSON\n";
+    out += "utilization: one figure a server, " + std::to_string(servers) + " of them, in the JSON (--json)\n";
   }
   if (!theory.ChainMissing.empty()) out += "no exact figures: " + theory.ChainMissing + "\n";
   if (s.EpisodeMode && theory.Chain && !theory.EpisodeMissing.empty())
