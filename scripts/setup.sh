@@ -10,8 +10,9 @@
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             xmllint, lintian, groff and man, MATE's screen
 #                             saver, openbox, sway, swayidle, grim and wtype
-#                             for the Wayland saver, and XScreenSaver's modules
-#                             for the benchmarks)
+#                             for the Wayland saver, XScreenSaver's modules for
+#                             the benchmarks, and librsvg, Chromium and Python
+#                             for queuesim's plot)
 set -euo pipefail
 
 want_tests=0
@@ -54,6 +55,9 @@ test_packages+=(iproute2)
 
 # The format check of the sources (scripts/check-format.sh) holds them to clang-format 14's rules.
 test_packages+=(clang-format)
+# queuesim's plot as viewers draw it: rendered by librsvg (rsvg-convert) and opened in
+# headless Chromium, the images read by a Python check.
+test_packages+=(librsvg2-bin chromium python3)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi
