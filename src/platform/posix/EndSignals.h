@@ -3,8 +3,12 @@
 // the end sequence would take away, and a start that waits for a stalled server's
 // answer still ends on a signal. From the show's first wait on they are held and
 // read from a descriptor in the event wait, so a signal stops the show at its
-// next wait and no work runs in a handler.
+// next wait and no work runs in a handler. Around a request that waits for the
+// server's answer they end the process at once again, so that a stalled server
+// keeps no end waiting.
 #pragma once
+
+#include <signal.h>
 
 #include <string>
 
@@ -23,5 +27,34 @@ void HoldEndSignals();
 
 // Reads every end signal pending on the descriptor; true when there was any.
 bool TakeEndSignals(int fd);
+
+// While one lives, an end signal ends the process at once, even once the signals
+// are held (one held already ends it as the scope begins): for a wait on a
+// server that may never answer. They do as before once it ends.
+class EndSignalsEndAtOnce {
+ public:
+  EndSignalsEndAtOnce();
+  ~EndSignalsEndAtOnce();
+  EndSignalsEndAtOnce(const EndSignalsEndAtOnce&) = delete;
+  EndSignalsEndAtOnce& operator=(const EndSignalsEndAtOnce&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// While one lives, an end signal waits, even during the start: for the few calls
+// that must not be cut apart (a resource made and then handed to the kernel to
+// free). A signal that came meanwhile does what it would have done as the scope
+// ends.
+class EndSignalsDeferred {
+ public:
+  EndSignalsDeferred();
+  ~EndSignalsDeferred();
+  EndSignalsDeferred(const EndSignalsDeferred&) = delete;
+  EndSignalsDeferred& operator=(const EndSignalsDeferred&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace qs
