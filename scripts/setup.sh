@@ -6,10 +6,10 @@
 #   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, Xephyr,
 #                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
 #                             Wine with 32-bit Xinerama for a display of two
-#                             monitors, a CJK font, the XScreenSaver daemon,
-#                             xmllint, lintian, groff and man, MATE's screen
-#                             saver, openbox, and sway, swayidle, grim and
-#                             wtype for the Wayland saver)
+#                             monitors, a CJK font, the XScreenSaver daemon
+#                             and its modules, strace, xmllint, lintian, groff
+#                             and man, MATE's screen saver, openbox, and sway,
+#                             swayidle, grim and wtype for the Wayland saver)
 set -euo pipefail
 
 want_tests=0
@@ -44,6 +44,10 @@ test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver db
 test_packages+=(openbox)
 # ip, for the test that gives its X server a network of its own (unshare is util-linux's).
 test_packages+=(iproute2)
+# strace, which holds up the saver's calls at chosen points of its start for the
+# test of what a signal there leaves behind; and XScreenSaver's own modules
+# (deco, greynetic, starfish), which the benchmarks run beside the saver.
+test_packages+=(strace xscreensaver-data)
 
 # The format check of the sources (scripts/check-format.sh) holds them to clang-format 14's rules.
 test_packages+=(clang-format)

@@ -263,6 +263,12 @@ request_end() {
   [ "$EXIT_STATUS" != 137 ] || fail "$how did not end process $pid within 3 s"
 }
 
+# Whether EXIT_STATUS is what end signal $1 (a name: TERM, INT, HUP) may leave:
+# 0 from the saver's own end, or the signal's death (128 + its number).
+ended_by_signal() {
+  [ "$EXIT_STATUS" = 0 ] || [ "$EXIT_STATUS" = $((128 + $(kill -l "$1"))) ]
+}
+
 # Fails unless background process $1 ends with status 0 within $2 seconds.
 expect_exit0() {
   wait_exit "$1" "$2"
