@@ -36,8 +36,12 @@ remove_left() {
   [ "${#savers[@]}" = 0 ] && return 0
   segments_of | while read -r id _; do ipcrm -m "$id" 2>/dev/null || true; done
 }
-# A stopped server would never end on the cleanup's SIGTERM.
-trap '[ -z "$E2E_XVFB" ] || kill -CONT "$E2E_XVFB" 2>/dev/null || true; e2e_cleanup; remove_left' EXIT
+# A stopped server would never end on the cleanup's SIGTERM; a saver under strace
+# is ended by itself.
+trap '[ -z "$E2E_XVFB" ] || kill -CONT "$E2E_XVFB" 2>/dev/null || true
+  for p in "${savers[@]}"; do kill "$p" 2>/dev/null || true; done
+  e2e_cleanup
+  remove_left' EXIT
 
 # The making of the segment, each of its calls held up by strace for half a
 # second (after shmget and shmat return, before the mark for removal), with an
@@ -47,7 +51,7 @@ points=(shmget:delay_exit shmat:delay_exit shmctl:delay_enter)
 for i in "${!points[@]}"; do
   point=${points[i]}
   how=${signals[i]}
-  strace -o "$E2E_TMP/strace.log" -e trace=shmget,shmat,shmctl -e inject="$point=500000" "$QS" /s 2>"$E2E_TMP/err" &
+  strace -I 1 -o "$E2E_TMP/strace.log" -e trace=shmget,shmat,shmctl -e inject="$point=500000" "$QS" /s 2>"$E2E_TMP/err" &
   tracer=$!
   pid=""
   for _ in $(seq 250); do

@@ -64,6 +64,11 @@ void Presenter::Put(const DeviceRect& area) {
 
 void Presenter::FillBlack(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return;
+  Fill(x, y, width, height);
+  if (HasRoom(c_)) xcb_flush(c_);
+}
+
+void Presenter::Fill(int x, int y, int width, int height) {
   // Black in the window's format: opaque on a 32-bit visual, the nearest cell
   // on an indexed one.
   const std::uint32_t black = format_.Value(0);
@@ -71,13 +76,23 @@ void Presenter::FillBlack(int x, int y, int width, int height) {
   const xcb_rectangle_t area{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                              static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
   xcb_poly_fill_rectangle(c_, window_, gc_, 1, &area);
-  if (HasRoom(c_)) xcb_flush(c_);
+}
+
+bool Presenter::AllBlack(const DeviceRect& r) const {
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const std::uint32_t* row = buffer_.Row(y);
+    if (std::any_of(row + r.Left, row + r.Right, [](std::uint32_t p) { return p != 0; })) return false;
+  }
+  return true;
 }
 
 void Presenter::Drain() {
   bool sent = false;
   while (!waiting_.Empty() && HasRoom(c_)) {
-    if (segment_.id != 0 && PutShared(waiting_)) {
+    if (AllBlack(waiting_)) {
+      Fill(PlaceX() + waiting_.Left, PlaceY() + waiting_.Top, waiting_.Width(), waiting_.Height());
+      waiting_ = DeviceRect{};
+    } else if (segment_.id != 0 && PutShared(waiting_)) {
       waiting_ = DeviceRect{};
     } else {
       waiting_.Top = PutPlain(waiting_, kBurstBytes);

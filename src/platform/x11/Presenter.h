@@ -15,7 +15,9 @@
 // and only the first of them asks for a completion, whose coming frees the half
 // left. Should the place change again before that (a server stalled for a whole
 // episode), presents go as plain puts until it comes. Without MIT-SHM a present
-// goes as plain puts of the converted rows, in bands.
+// goes as plain puts of the converted rows, in bands. Either way a rectangle
+// that is black throughout (an episode's clear, a fresh buffer) goes as a black
+// fill: nothing to convert, copy or read.
 //
 // Nothing here waits on the server but the attach of a new segment, which waits
 // as Ask (Xcb.h) does: no put has a reply, and the puts go out only as far as
@@ -97,6 +99,11 @@ class Presenter {
   // server cannot share memory with this process.
   Segment MakeSegment(std::size_t bytes);
   void DropSegment(Segment& segment);
+  // Whether a rectangle of the buffer is black throughout (an episode's clear, a
+  // fresh buffer): it then goes as a fill, with nothing to copy or read.
+  [[nodiscard]] bool AllBlack(const DeviceRect& r) const;
+  // Paints a rectangle of the window black, sent with the next flush.
+  void Fill(int x, int y, int width, int height);
   // Puts the rectangle from the segment, converted into the half for the
   // buffer's place now; false when both halves may still be read elsewhere.
   bool PutShared(const DeviceRect& r);
