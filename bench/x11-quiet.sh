@@ -4,7 +4,9 @@
 # with its own. Every row runs at the same time, each X program on an Xvfb of
 # its own, for RUN_SECONDS after WARMUP seconds; the window is repeated ROUNDS
 # times per size, with fresh processes and servers (and so new seeds). Rows:
-#   saver   queuesaver /s: CPU of it and of its server (schedstat over wall
+#   saver   STARTS starts of queuesaver /s, each seeded from the clock (the
+#           show's cost follows its rates: the mean of the starts is the
+#           round's figure): CPU of it and of its server (schedstat over wall
 #           time), bytes written to the server (/proc/PID/io wchar: XCB writes
 #           with writev)
 #   deco    /usr/libexec/xscreensaver/deco -root: the same
@@ -12,13 +14,14 @@
 #           ppoll in the window, and how many of them were followed by the next
 #           ppoll with nothing written (a wake-up that presented nothing); its
 #           CPU is strace's to pay and not shown
-#   before  BEFORE's queuesaver /s, when given: as saver
-# Each figure is min / median / max over the rounds; "saver+X / deco+X" is each
-# round's ratio of the two sums. The load average at each round's start is
+#   before  BEFORE's queuesaver /s, when given: as saver, STARTS of them
+# Each figure is min / median / max over the rounds (a round's figure for saver
+# and before being the mean of its starts); "saver+X / deco+X" is each round's
+# ratio of the two sums. The load average at each round's start is
 # printed, since the rows share the machine with whatever else runs.
 #
 #   bench/x11-quiet.sh [build-dir]     (default build/linux)
-#     RUN_SECONDS=60  ROUNDS=3  WARMUP=5  SIZES="1920x1080 3840x2160"
+#     RUN_SECONDS=60  ROUNDS=3  STARTS=3  WARMUP=5  SIZES="1920x1080 3840x2160"
 #     BEFORE=another build dir: its queuesaver /s as a row of its own
 #
 # Needs Xvfb, strace and XScreenSaver's modules (scripts/setup.sh --tests).
@@ -27,6 +30,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/linux}
 seconds=${RUN_SECONDS:-60}
 rounds=${ROUNDS:-3}
+starts=${STARTS:-3}
 warmup=${WARMUP:-5}
 sizes=${SIZES:-1920x1080 3840x2160}
 before=${BEFORE:-}
@@ -73,8 +77,12 @@ start_server() {
 # lines to $tmp/samples, and "size traced round wakeups idle" to $tmp/wakes.
 round() {
   local size=$1 r=$2 i
-  local names=(saver deco) cmds=("$build/queuesaver /s" "$deco -root") progs=() servers=()
-  [ -z "$before" ] || { names+=(before); cmds+=("$before/queuesaver /s"); }
+  local names=(deco) cmds=("$deco -root") progs=() servers=()
+  for i in $(seq "$starts"); do
+    names+=(saver)
+    cmds+=("$build/queuesaver /s")
+    [ -z "$before" ] || { names+=(before); cmds+=("$before/queuesaver /s"); }
+  done
   for i in "${!names[@]}"; do
     start_server "$size"
     servers+=("$server")
@@ -135,26 +143,31 @@ awk '
   function sort(a, m,   i, j, t) { for (i = 2; i <= m; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t } }
   function mid(a, m) { return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2 }
   function triple(a, m, f) { sort(a, m); return sprintf(f " / " f " / " f, a[1], mid(a, m), a[m]) }
+  # Each row of a round: the mean of its starts.
   FILENAME ~ /samples$/ {
     if (!($1 in seen)) { seen[$1] = 1; order[++nsizes] = $1 }
-    k = $1 SUBSEP $2; n = ++count[k]
-    pc[k, n] = 100 * $4 / $7; px[k, n] = 100 * $5 / $7; kb[k, n] = $6 / ($7 / 1e9) / 1000; both[$1, $2, $3] = ($4 + $5) / $7
+    k = $1 SUBSEP $2 SUBSEP $3
+    if (!(k in n)) rounds[$1, $2] = rounds[$1, $2] + 1
+    n[k]++; pc[k] += 100 * $4 / $7; px[k] += 100 * $5 / $7; kb[k] += $6 / ($7 / 1e9) / 1000
     next
   }
-  { n = ++wn[$1]; ws[$1, n] = $4; wp[$1, n] = $4 > $5 ? 100 * $5 / ($4 - $5) : 0 }
+  { m = ++wn[$1]; ws[$1, m] = $4; wp[$1, m] = $4 > $5 ? 100 * $5 / ($4 - $5) : 0 }
   END {
     printf "%-10s | %-8s | %-24s | %-24s | %-24s | %s\n", "screen", "row", "its CPU % of a core", "X server CPU %", "sum %", "kB/s written to X"
     for (s = 1; s <= nsizes; s++) {
       size = order[s]
       split("saver deco before", rows, " ")
       for (j = 1; j <= 3; j++) {
-        k = size SUBSEP rows[j]; m = count[k]; if (!m) continue
-        delete a; delete b; delete c; delete d
-        for (i = 1; i <= m; i++) { a[i] = pc[k, i]; b[i] = px[k, i]; c[i] = pc[k, i] + px[k, i]; d[i] = kb[k, i] }
-        printf "%-10s | %-8s | %-24s | %-24s | %-24s | %s\n", size, rows[j], triple(a, m, "%.3f"), triple(b, m, "%.3f"), triple(c, m, "%.3f"), triple(d, m, "%.1f")
+        m = 0; delete a; delete b; delete c; delete d
+        for (k in n) {
+          split(k, p, SUBSEP); if (p[1] != size || p[2] != rows[j]) continue
+          m++; a[m] = pc[k] / n[k]; b[m] = px[k] / n[k]; c[m] = a[m] + b[m]; d[m] = kb[k] / n[k]
+          sum[size, rows[j], p[3]] = c[m]
+        }
+        if (m) printf "%-10s | %-8s | %-24s | %-24s | %-24s | %s\n", size, rows[j], triple(a, m, "%.3f"), triple(b, m, "%.3f"), triple(c, m, "%.3f"), triple(d, m, "%.1f")
       }
-      delete r; m = 0
-      for (key in both) { split(key, p, SUBSEP); if (p[1] == size && p[2] == "saver" && ((size, "deco", p[3]) in both)) r[++m] = both[key] / both[size, "deco", p[3]] }
+      m = 0; delete r
+      for (k in sum) { split(k, p, SUBSEP); if (p[1] == size && p[2] == "saver" && ((size, "deco", p[3]) in sum)) r[++m] = sum[k] / sum[size, "deco", p[3]] }
       if (m) printf "%-10s | saver+X / deco+X, each round: %s\n", size, triple(r, m, "%.2f")
       m = wn[size]; delete a; delete b
       for (i = 1; i <= m; i++) { a[i] = wp[size, i]; b[i] = ws[size, i] }
