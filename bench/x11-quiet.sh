@@ -59,18 +59,13 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { 
 written() { awk '/^wchar:/ { print $2 }' /proc/"$1"/io; }
 
 # An Xvfb of the size on a display number of its own; sets server and display.
+fail() { echo "x11-quiet: $*" >&2; exit 1; }
+. tests/xserver.sh
 start_server() {
-  local fd="$tmp/displayfd.$RANDOM$RANDOM"
-  : >"$fd"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$fd" </dev/null >/dev/null 2>"$fd.log" &
-  server=$!
+  start_x_server "$tmp/xvfb.$RANDOM$RANDOM" Xvfb -screen 0 "$1x24" -nolisten tcp -noreset
+  server=$X_SERVER_PID
   pids+=("$server")
-  for _ in $(seq 200); do
-    [ -s "$fd" ] && break
-    sleep 0.05
-  done
-  [ -s "$fd" ] || { echo "x11-quiet: Xvfb did not start" >&2; cat "$fd.log" >&2; exit 1; }
-  display=":$(head -n1 "$fd")"
+  display=$DISPLAY
 }
 
 # One round at one size: appends "size row round cpu_ns server_ns bytes wall_ns"
