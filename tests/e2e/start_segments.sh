@@ -80,7 +80,9 @@ delays=()
 for ms in $(seq 0 2 58) 150 400; do delays+=("$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"); done
 for i in "${!delays[@]}"; do
   how=${signals[i % 3]}
-  "$QS" /s 2>>"$E2E_TMP/err" &
+  # A job of this shell would start with SIGINT ignored, which a signal that
+  # comes before the saver takes its signals would meet.
+  env --default-signal=INT "$QS" /s 2>>"$E2E_TMP/err" &
   pid=$!
   savers+=("$pid")
   sleep "${delays[i]}"
