@@ -2,6 +2,7 @@
 #include "platform/x11/Presenter.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
@@ -129,6 +130,9 @@ Presenter::Segment Presenter::MakeSegment(std::size_t bytes) {
     ::shmctl(id, IPC_RMID, nullptr);
     if (memory == reinterpret_cast<void*>(-1)) return Segment{};
   }
+  // Its pages now, while the start waits for the typeface anyway, rather than at
+  // the first frame's copy (a kernel without this faults them in then).
+  ::madvise(memory, bytes, MADV_POPULATE_WRITE);
   const xcb_shm_seg_t segment = xcb_generate_id(c_);
   if (!Accepted(c_, [&] { return xcb_shm_attach_checked(c_, segment, static_cast<std::uint32_t>(id), 1); })) {
     ::shmdt(memory);
