@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shm") == 0 && i + 1 < argc) {
       options.sharedMemory =
-          std::strcmp(argv[++i], "off") == 0 ? qs::SharedMemory::Never : qs::SharedMemory::WhereCheaper;
+          std::strcmp(argv[++i], "off") == 0 ? qs::SharedMemory::Never : qs::SharedMemory::WhereOffered;
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       seeded = true;
       seed = std::strtoull(argv[++i], nullptr, 0);

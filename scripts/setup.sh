@@ -8,11 +8,11 @@
 #                             for the Windows program and its installer, 32-bit
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
-#                             xmllint, lintian, groff and man, MATE's screen
-#                             saver, openbox, sway, swayidle, grim and wtype
-#                             for the Wayland saver, XScreenSaver's modules for
-#                             the benchmarks, and librsvg, Chromium and Python
-#                             for queuesim's plot)
+#                             strace, xmllint, lintian, groff and man, MATE's
+#                             screen saver, openbox, sway, swayidle, grim and
+#                             wtype for the Wayland saver, XScreenSaver's modules
+#                             for the benchmarks, and librsvg, Chromium and
+#                             Python for queuesim's plot)
 set -euo pipefail
 
 want_tests=0
@@ -52,6 +52,9 @@ test_packages+=(openbox)
 test_packages+=(xscreensaver-data xscreensaver-data-extra)
 # ip, for the test that gives its X server a network of its own (unshare is util-linux's).
 test_packages+=(iproute2)
+# strace, which holds up the saver's calls at chosen points of its start for the
+# test of what a signal there leaves behind.
+test_packages+=(strace)
 
 # The format check of the sources (scripts/check-format.sh) holds them to clang-format 14's rules.
 test_packages+=(clang-format)

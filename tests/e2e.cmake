@@ -26,7 +26,7 @@ add_executable(x_window ${CMAKE_CURRENT_LIST_DIR}/e2e/x_window.cpp)
 target_link_libraries(x_window PRIVATE PkgConfig::XCB_ONLY qs_warnings)
 
 foreach(script startup saver_stops single_instance server_names frame ends module monitors resize bad_starts
-    stalled_server window_manners module_screens window small_screen huge_scale direct_colour)
+    stalled_server start_segments window_manners module_screens window small_screen huge_scale direct_colour)
   add_test(NAME e2e_${script}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/${script}.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>
       $<TARGET_FILE:x_window>)

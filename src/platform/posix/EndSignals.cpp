@@ -96,4 +96,18 @@ void EndProcess(int status) {
   std::_Exit(status);
 }
 
+EndSignalsEndAtOnce::EndSignalsEndAtOnce() {
+  const sigset_t set = EndSet();
+  ::sigprocmask(SIG_UNBLOCK, &set, &before_);
+}
+
+EndSignalsEndAtOnce::~EndSignalsEndAtOnce() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+EndSignalsDeferred::EndSignalsDeferred() {
+  const sigset_t set = EndSet();
+  ::sigprocmask(SIG_BLOCK, &set, &before_);
+}
+
+EndSignalsDeferred::~EndSignalsDeferred() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
 }  // namespace qs

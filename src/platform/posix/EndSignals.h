@@ -6,8 +6,12 @@
 // at its next wait and no work runs in a handler; once the show's end sequence
 // has run, EndProcess ends the process by the signal that stopped it. Either
 // way the parent sees the signal (status 143, 130 or 129 in a shell), as for a
-// program that never caught it.
+// program that never caught it. Around a request that waits for the server's
+// answer they end the process at once again, so that a stalled server keeps no
+// end waiting.
 #pragma once
+
+#include <signal.h>
 
 #include <string>
 
@@ -35,5 +39,34 @@ int TakenEndSignal();
 // by the end signal taken, with that signal's default action (the handler
 // reset, the signal unblocked and raised again), else with `status`.
 [[noreturn]] void EndProcess(int status);
+
+// While one lives, an end signal ends the process at once, even once the signals
+// are held (one held already ends it as the scope begins): for a wait on a
+// server that may never answer. They do as before once it ends.
+class EndSignalsEndAtOnce {
+ public:
+  EndSignalsEndAtOnce();
+  ~EndSignalsEndAtOnce();
+  EndSignalsEndAtOnce(const EndSignalsEndAtOnce&) = delete;
+  EndSignalsEndAtOnce& operator=(const EndSignalsEndAtOnce&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// While one lives, an end signal waits, even during the start: for the few calls
+// that must not be cut apart (a resource made and then handed to the kernel to
+// free). A signal that came meanwhile does what it would have done as the scope
+// ends.
+class EndSignalsDeferred {
+ public:
+  EndSignalsDeferred();
+  ~EndSignalsDeferred();
+  EndSignalsDeferred(const EndSignalsDeferred&) = delete;
+  EndSignalsDeferred& operator=(const EndSignalsDeferred&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace qs

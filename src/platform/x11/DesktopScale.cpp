@@ -64,8 +64,9 @@ bool DesktopScale::Reread() {
 }
 
 int DesktopScale::Read() const {
-  const auto reply = Take(xcb_get_property_reply(
-      c_, xcb_get_property(c_, 0, root_, resourceManager_, XCB_ATOM_STRING, 0, kMostWords), nullptr));
+  const auto reply = Ask(
+      c_, [this] { return xcb_get_property(c_, 0, root_, resourceManager_, XCB_ATOM_STRING, 0, kMostWords); },
+      xcb_get_property_reply);
   if (!reply || reply->format != 8) return FrameBuffer::kBaseDpi;
   const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
   const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));

@@ -25,7 +25,8 @@ class DesktopScale {
   void Watch(std::uint32_t rootMask);
   // Whether an event says the database changed.
   [[nodiscard]] bool IsChange(const xcb_generic_event_t& event) const;
-  // Reads the database again; true when the dpi changed.
+  // Reads the database again (waiting for the server as Ask does); true when the
+  // dpi changed.
   bool Reread();
   [[nodiscard]] int Dpi() const { return dpi_; }
 

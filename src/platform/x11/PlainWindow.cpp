@@ -90,12 +90,14 @@ xcb_window_t PlainWindow::Create(int width, int height, const std::optional<Wind
 
 void PlainWindow::WatchKeys() { xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &kEventMask); }
 
+// The unmap on the way out goes only if the connection takes it at once: a
+// stalled server delays no end.
 void PlainWindow::Show(bool visible) {
   if (visible)
     xcb_map_window(c_, window_);
   else
     xcb_unmap_window(c_, window_);
-  xcb_flush(c_);
+  if (visible || HasRoom(c_)) xcb_flush(c_);
 }
 
 bool PlainWindow::IsEndKey(const xcb_key_press_event_t& press) const {
@@ -115,8 +117,9 @@ void PlainWindow::ReadKeymap() {
   const xcb_setup_t* setup = xcb_get_setup(c_);
   const int first = setup->min_keycode;
   const int count = setup->max_keycode - setup->min_keycode + 1;
-  const auto map = Take(xcb_get_keyboard_mapping_reply(
-      c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+  const auto map = Ask(
+      c_, [&] { return xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<std::uint8_t>(count)); },
+      xcb_get_keyboard_mapping_reply);
   if (!map) return;  // the keys stay as they were read last
   endKeys_.reset();
   const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());

@@ -119,9 +119,13 @@ class XcbSaver final : public Host, private EventSink {
 
  private:
   // Full screen: the window over the whole screen; the scene on the primary
-  // monitor at the desktop's scale. A change of either is the show's to repaint.
-  void Relayout() {
-    if (const auto root = Take(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window_.Root()), nullptr))) {
+  // monitor at the desktop's scale. A change of either is the show's to repaint;
+  // true when there was one. The screen's size is asked (waiting as Ask does):
+  // the root's ConfigureNotify tells one screen's size even where Xinerama
+  // joins several.
+  bool Relayout() {
+    if (const auto root = Ask(
+            c_, [this] { return xcb_get_geometry(c_, window_.Root()); }, xcb_get_geometry_reply)) {
       rootWidth_ = root->width;
       rootHeight_ = root->height;
     }
@@ -130,7 +134,7 @@ class XcbSaver final : public Host, private EventSink {
     for (Display& d : monitors) d.Dpi = scale_.Dpi();
     if (monitors == displays_) {
       if (HasRoom(c_)) xcb_flush(c_);
-      return;
+      return false;
     }
     displays_ = monitors;
     const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
@@ -139,16 +143,18 @@ class XcbSaver final : public Host, private EventSink {
     window_.ClearAll();
     if (HasRoom(c_)) xcb_flush(c_);
     if (form_ != nullptr) form_->DisplaysChanged();
+    return true;
   }
 
-  // Module mode: the window is the scene's one display.
-  void FitForeign(int width, int height) {
+  // Module mode: the window is the scene's one display; true when it changed.
+  bool FitForeign(int width, int height) {
     const std::vector<Display> displays = {
         Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true, true}};
-    if (displays == displays_) return;
+    if (displays == displays_) return false;
     displays_ = displays;
     presenter_.FillBlack(0, 0, displays_[0].Width, displays_[0].Height);
     if (form_ != nullptr) form_->DisplaysChanged();
+    return true;
   }
 
   // An expose: the scene from the buffer, and black around it in a foreign window
@@ -163,8 +169,10 @@ class XcbSaver final : public Host, private EventSink {
     presenter_.Put(DeviceRect{r.Left - x, r.Top - y, r.Right - x, r.Bottom - y});
   }
 
-  void Stop() {
+  // Asks the show to stop; true (the show has that to act on).
+  bool Stop() {
     if (form_ != nullptr) form_->RequestStop();
+    return true;
   }
 
   // --- EventSink ---
@@ -173,8 +181,12 @@ class XcbSaver final : public Host, private EventSink {
   bool Backlog() override { return presenter_.Backlog(); }
   void Writable() override { presenter_.Drain(); }
 
+  // Handles every pending event; true when the show has something to act on:
+  // input, a stop, or a change of the displays. Anything else (an expose, which
+  // is repainted from the buffer here, a shared put's completion, a property
+  // that is not the scale, an error) lets the wait sleep on to its deadline.
   bool Dispatch(EventSource source) override {
-    bool any = false;
+    bool act = false;
     bool relayout = false;
     bool rescale = false;
     DeviceRect exposed;
@@ -186,7 +198,6 @@ class XcbSaver final : public Host, private EventSink {
     while (xcb_generic_event_t* raw =
                source == EventSource::Socket ? xcb_poll_for_event(c_) : xcb_poll_for_queued_event(c_)) {
       const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
-      any = true;
       // The top bit says the event was sent by a client; the type is the rest.
       const std::uint8_t type = event->response_type & 0x7f;
       switch (type) {
@@ -194,18 +205,23 @@ class XcbSaver final : public Host, private EventSink {
           break;
         case XCB_KEY_PRESS:
           if (plainMode_) {
-            if (plain_.IsEndKey(*reinterpret_cast<const xcb_key_press_event_t*>(raw))) Stop();
+            if (plain_.IsEndKey(*reinterpret_cast<const xcb_key_press_event_t*>(raw))) act = Stop();
           } else if (!module && form_ != nullptr) {
             form_->Form_KeyDown();
+            act = true;
           }
           break;
         case XCB_BUTTON_PRESS:
-          if (!module && form_ != nullptr) form_->Form_Click();
+          if (!module && form_ != nullptr) {
+            form_->Form_Click();
+            act = true;
+          }
           break;
         case XCB_MOTION_NOTIFY:
           if (!module && form_ != nullptr) {
             const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(raw);
             form_->Form_MouseMove(static_cast<float>(motion->event_x), static_cast<float>(motion->event_y));
+            act = true;
           }
           break;
         case XCB_EXPOSE: {
@@ -228,12 +244,12 @@ class XcbSaver final : public Host, private EventSink {
         case XCB_DESTROY_NOTIFY:
           if (reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window == window) {
             gone_ = true;
-            Stop();
+            act = Stop();
           }
           break;
         case XCB_CLIENT_MESSAGE: {
           const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(raw);
-          if (window_.IsCloseRequest(*message) || (plainMode_ && plain_.IsCloseRequest(*message))) Stop();
+          if (window_.IsCloseRequest(*message) || (plainMode_ && plain_.IsCloseRequest(*message))) act = Stop();
           break;
         }
         case XCB_MAPPING_NOTIFY:
@@ -254,10 +270,10 @@ class XcbSaver final : public Host, private EventSink {
     const bool newScale = rescale && scale_.Reread();
     if (newScale && !module) relayout = true;
     // A new size, or the same one at a new scale: the display differs either way.
-    if (module && !gone_) FitForeign(foreignWidth, foreignHeight);
-    if (relayout) Relayout();
+    if (module && !gone_ && FitForeign(foreignWidth, foreignHeight)) act = true;
+    if (relayout && Relayout()) act = true;
     Repaint(exposed);
-    return any;
+    return act;
   }
 
   xcb_connection_t* c_;
