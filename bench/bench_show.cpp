@@ -110,7 +110,7 @@ struct Canvas {
 
 void WalkStep(benchmark::State& state) {
   Canvas s(static_cast<int>(state.range(0)));
-  s.surface.SetFontSize(scene::kLetterPoints);
+  s.surface.SetFontSize(kLetterPoints);
   const auto row = static_cast<float>(scene::kQueueRow);
   int x = scene::kWalkStartX;
   std::int64_t pixels = 0;
@@ -149,7 +149,7 @@ BENCHMARK(StatusLine)->ArgName("dpi")->Arg(96)->Arg(192);
 void Blend(benchmark::State& state) {
   Canvas s(static_cast<int>(state.range(0)));
   Coverage letter;
-  Glyphs().Render("W", scene::kLetterPoints, s.buffer.Dpi(), letter);
+  Glyphs().Render("W", kLetterPoints, s.buffer.Dpi(), letter);
   const Pixel at{100, scene::kQueueRow};
   for (auto _ : state) {
     s.buffer.Blend(at, letter, s.surface.ForeColour());

@@ -12,7 +12,7 @@
 #                             screen saver, openbox, sway, swayidle, grim and
 #                             wtype for the Wayland saver, XScreenSaver's modules
 #                             for the benchmarks, and librsvg, Chromium and
-#                             Python for queuesim's plot)
+#                             Python for queuesim's plot and its JSON)
 set -euo pipefail
 
 want_tests=0
@@ -59,7 +59,7 @@ test_packages+=(strace)
 # The format check of the sources (scripts/check-format.sh) holds them to clang-format 14's rules.
 test_packages+=(clang-format)
 # queuesim's plot as viewers draw it: rendered by librsvg (rsvg-convert) and opened in
-# headless Chromium, the images read by a Python check.
+# headless Chromium, the images read by a Python check; Python's json reads its JSON.
 test_packages+=(librsvg2-bin chromium python3)
 
 packages=("${build_packages[@]}")

@@ -1,6 +1,6 @@
 // Test doubles for the saver: a host on a virtual clock that records the system
-// calls and the presents and runs scripted input at chosen moments, and a uniform
-// source that hands out a scripted list of draws.
+// calls and the presents and runs scripted input at chosen moments, and the uniform
+// source that hands out a scripted list of draws (ScriptedUniform.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,33 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "queue/Uniform.h"
+#include "ScriptedUniform.h"
 #include "recording.h"
 #include "saver/Clock.h"
 #include "saver/Form1.h"
 #include "saver/Host.h"
 
 namespace qs::testing {
-
-class ScriptedUniform final : public UniformSource {
- public:
-  explicit ScriptedUniform(std::vector<float> draws = {}) : draws_(std::move(draws)) {}
-  void Add(std::initializer_list<float> more) { draws_.insert(draws_.end(), more); }
-  float Draw() override {
-    if (next_ >= draws_.size()) {
-      ADD_FAILURE() << "draw " << next_ << " was not scripted";
-      return 0.5f;
-    }
-    return draws_[next_++];
-  }
-  void Seed(std::uint64_t seed) override { seeds.push_back(seed); }
-  [[nodiscard]] std::size_t Used() const { return next_; }
-  std::vector<std::uint64_t> seeds;
-
- private:
-  std::vector<float> draws_;
-  std::size_t next_ = 0;
-};
 
 // The size of the scene's display, in device pixels.
 struct ScreenSize {
@@ -76,7 +56,7 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
         {area, dispatches, buffer != nullptr ? buffer->DeviceLeft() : 0, buffer != nullptr ? buffer->DeviceTop() : 0});
   }
   void EndProgram() override { log.push_back("EndProgram"); }
-  std::uint64_t Seed() override { return 4711; }
+  std::uint64_t Seed() override { return seed; }
   std::int64_t NowNs() override { return now; }
 
   // Each call is one batch: the next scripted input due by the deadline runs (the
@@ -131,6 +111,7 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   };
 
   std::int64_t now = 1'000'000'000;
+  std::uint64_t seed = 4711;            // the clock's seed for the show's draws
   int dpi = FrameBuffer::kBaseDpi;      // the display's scale
   bool window = false;                  // a window the scene is fit in, not a display
   std::int64_t costPerWaitNs = 0;       // time that passes before each wait, as drawing would take

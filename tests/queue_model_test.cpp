@@ -10,36 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "ScriptedUniform.h"
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 
 namespace qs {
 namespace {
 
-// Hands out a fixed list of draws; asking for one more fails the test.
-class ScriptedUniform final : public UniformSource {
- public:
-  float Draw() override {
-    if (next_ >= draws_.size()) {
-      ADD_FAILURE() << "draw " << next_ + 1 << " asked for, but the script holds " << draws_.size();
-      ++next_;
-      return 0.5f;
-    }
-    return draws_[next_++];
-  }
-  void Seed(std::uint64_t) override {}
-
-  void Script(std::vector<float> draws) {
-    draws_ = std::move(draws);
-    next_ = 0;
-  }
-  [[nodiscard]] std::size_t Used() const { return next_; }
-  [[nodiscard]] std::size_t Remaining() const { return next_ < draws_.size() ? draws_.size() - next_ : 0; }
-
- private:
-  std::vector<float> draws_;
-  std::size_t next_ = 0;
-};
+using testing::ScriptedUniform;
 
 constexpr float kLargestDraw = 1.0f - 0x1p-24f;
 

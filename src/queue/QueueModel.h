@@ -43,7 +43,9 @@ class QueueModel {
   // The alphabet's length: the LetterCount capitals, then two entries that no
   // draw reaches (Int(26 U) is at most 25), left empty.
   static constexpr int AlphabetSlots = LetterCount + 2;
-  // The length of an episode in time units.
+  // The length of an episode in time units: the saver's one horizon, which every
+  // ResetEpisode sets Horizon to; the show runs an episode to it and scales its
+  // time axis by it, and queuesim's episodes are as long.
   static constexpr std::int16_t kHorizon = 14;
 
   enum Event : int { Arrival = 1, CompletionAt1 = 2, CompletionAt2 = 3 };

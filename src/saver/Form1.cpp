@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "queue/EpisodeDraws.h"
+
 namespace qs {
 
 // To the nearest, halves to even, and held within the 16-bit range.
@@ -35,7 +37,7 @@ void Form1::StartSequence() {
   savedScreenSave_ = host_.GetScreenSaveActive();
   host_.SetScreenSaveActive(true);
   host_.ShowCursor(false);
-  TakeArea();
+  ReadSceneDisplay();
   // Refresh: the whole window at once.
   surface_.Buffer().TakeDirty();
   PresentOnDisplay(surface_.Buffer().Whole());
@@ -107,7 +109,7 @@ bool Form1::WaitUnits(std::int32_t n) {
   return true;
 }
 
-void Form1::TakeArea() {
+void Form1::ReadSceneDisplay() {
   const std::vector<Display> displays = host_.Displays();
   const int primary = scene::PrimaryIndex(displays);
   Area area;
@@ -133,9 +135,9 @@ float Form1::RoomX() const { return static_cast<float>(area_.width - scene::Plac
 
 double Form1::RoomY() const { return area_.height - scene::kLayoutHeight; }
 
-void Form1::ChooseOrigin() {
-  OriginX_ = uniform_.Draw() * RoomX();
-  OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * RoomY());
+void Form1::ChooseOrigin(OriginDraws draws) {
+  OriginX_ = draws.X * RoomX();
+  OriginY_ = RoundToInt16(static_cast<double>(draws.Y) * RoomY());
 }
 
 bool Form1::AreaHoldsOrigin() const {
@@ -151,9 +153,9 @@ void Form1::PlaceBuffer() {
 }
 
 void Form1::DisplaysChanged() {
-  TakeArea();
+  ReadSceneDisplay();
   if (!history_.started) return;
-  if (!AreaHoldsOrigin()) ChooseOrigin();
+  if (!AreaHoldsOrigin()) ChooseOrigin(DrawOrigin(uniform_));
   PlaceBuffer();
   Repaint();
   changed_ = true;

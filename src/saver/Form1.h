@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "queue/EpisodeDraws.h"
 #include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 #include "saver/Clock.h"
@@ -172,14 +173,15 @@ class Form1 {
   void ExitPath();
   void Form_Unload();
 
-  // The scene's display and scale now; sizes the buffer when the scale changed.
-  void TakeArea();
+  // Reads the display the scene runs on (the primary one) and the scale the scene
+  // takes there, and sizes the buffer anew when either changed.
+  void ReadSceneDisplay();
   // The room the origin is chosen in on the area: its logical size less the
   // scene's place (negative where the area is smaller).
   [[nodiscard]] float RoomX() const;
   [[nodiscard]] double RoomY() const;
-  // The episode's origin by the show's rule for the area (two draws).
-  void ChooseOrigin();
+  // The episode's origin by the show's rule for the area, from its two draws.
+  void ChooseOrigin(OriginDraws draws);
   // Whether the rule could have chosen the present origin on the area.
   [[nodiscard]] bool AreaHoldsOrigin() const;
   // Lays the buffer over the scene's box at the present origin.
@@ -188,7 +190,7 @@ class Form1 {
   [[nodiscard]] std::int64_t Now() { return clock_.NowNs() - heldNs_; }
 
   // The graph's x of a time, in scene coordinates: 30 + t * (700 / Horizon), the
-  // factor in single precision, the rest in double.
+  // model's horizon, the factor in single precision, the rest in double.
   [[nodiscard]] double TimeX(double t) const;
   // Rounding to a 16-bit integer: to the nearest, halves to even (held in range).
   static std::int16_t RoundToInt16(double v);
@@ -231,7 +233,6 @@ class Form1 {
 
   // Per episode.
   Rgb fore_ = kBlack;
-  std::int16_t Horizon_ = QueueModel::kHorizon;
   std::int32_t TimeWait_ = kTimeWait;
   std::int16_t StepWait_ = kStepWait;
   std::int16_t QueueRow_ = scene::kQueueRow;

@@ -2,9 +2,9 @@
 //
 // Scene coordinates are logical pixels from the episode's origin, y downwards:
 // the queue with its two servers at the top, the parameter and status lines in
-// the middle, and the graph of the number in system at the bottom. The show, the
-// repaint and both glyph sources read their coordinates, boxes, lanes and the
-// letter cell from here.
+// the middle, and the graph of the number in system at the bottom. The show and the
+// repaint read their coordinates, boxes and lanes from here; the letter cell is the
+// glyph layer's (surface/Glyphs.h), and the lanes' step is its size.
 //
 // The policy: which display the scene runs on (the primary), at what scale (a
 // display's own; in a window, lowered when the scene would not fit), and the box
@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "surface/Glyphs.h"
 
 namespace qs {
 
@@ -70,19 +72,10 @@ inline constexpr int kQueueClearX = 40;
 
 // --- Text ----------------------------------------------------------------------
 
-// The two sizes of the scene's text: figures and labels, and the customers' letters.
+// The two sizes of the scene's text: figures and labels at kTextPoints, and the
+// customers' letters at the glyph layer's kLetterPoints, whose cell is one step.
 inline constexpr int kTextPoints = 10;
-inline constexpr int kLetterPoints = 25;
-// The cell of a point size in logical pixels, as wide as it is tall: 1.2 points
-// (rounded), so a 25-point letter's cell is one step.
-constexpr int TextCell(int points) { return (points * 6 + 2) / 5; }
 static_assert(TextCell(kLetterPoints) == kStep);
-// The ink of a letter stays in these logical pixels from its anchor: the rows of
-// its erase box (y .. y + 30, both edges included) and the columns after the
-// anchor's up to the cell's last, x + 29; the anchor's own column is taken by the
-// walk's erase box, and x + 30 by a walk-off's first box beside a server's cell.
-inline constexpr int kLetterRows = TextCell(kLetterPoints) + 1;
-inline constexpr int kLetterColumns = TextCell(kLetterPoints);
 
 // --- Figures -------------------------------------------------------------------
 

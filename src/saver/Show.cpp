@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "queue/EpisodeDraws.h"
 #include "saver/Form1.h"
 #include "saver/Scene.h"
 
@@ -37,8 +38,6 @@ constexpr float F(int v) { return static_cast<float>(v); }
 // raised by a draw times its span (Int, so green stays below 255, blue below 200).
 constexpr int kGreenFloor = 200, kGreenSpan = 55;
 constexpr int kBlueFloor = 100, kBlueSpan = 100;
-// Every rate lies in [0.01, 10): the least, raised by a draw times the span.
-constexpr double kRateFloor = 0.01, kRateSpan = 9.99;
 
 }  // namespace
 
@@ -76,7 +75,7 @@ void Form1::ShowLoop() {
 }
 
 double Form1::TimeX(double t) const {
-  const float perUnit = F(kGraphWidth) / static_cast<float>(Horizon_);
+  const float perUnit = F(kGraphWidth) / static_cast<float>(model_.Horizon);
   return kGraphLeft + t * static_cast<double>(perUnit);
 }
 
@@ -87,23 +86,20 @@ bool Form1::RunEpisode() {
   PresentChanges();
 
   // Colour, rates and origin, each from its own draw, in this order.
-  const double u1 = uniform_.Draw();
-  const double u2 = uniform_.Draw();
-  fore_ = RGB(255, kGreenFloor + static_cast<int>(std::floor(u1 * kGreenSpan)),
-              kBlueFloor + static_cast<int>(std::floor(u2 * kBlueSpan)));
+  const EpisodeDraws draws = DrawEpisode(uniform_);
+  fore_ = RGB(255, kGreenFloor + static_cast<int>(std::floor(static_cast<double>(draws.Green) * kGreenSpan)),
+              kBlueFloor + static_cast<int>(std::floor(static_cast<double>(draws.Blue) * kBlueSpan)));
   surface_.SetForeColour(fore_);
-  const double lambda = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
-  const double mu1 = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
-  const double mu2 = kRateFloor + kRateSpan * static_cast<double>(uniform_.Draw());
-  TakeArea();
-  ChooseOrigin();
+  ReadSceneDisplay();
+  ChooseOrigin(draws.Origin);
   PlaceBuffer();
 
   QueueRow_ = kQueueRow;
-  model_.ResetEpisode(lambda, mu1, mu2);
+  // The model's reset sets the horizon too: the episode runs to it, and the time
+  // axis is scaled by it.
+  model_.ResetEpisode(draws.Lambda, draws.Mu1, draws.Mu2);
   StepWait_ = kStepWait;
   TimeWait_ = kTimeWait;
-  Horizon_ = QueueModel::kHorizon;
   surface_.SetFontSize(kTextPoints);
 
   history_ = History{};
@@ -111,7 +107,7 @@ bool Form1::RunEpisode() {
   DrawStaticFrame(pen);
   history_.started = true;
 
-  while (model_.SimTime < Horizon_) {
+  while (model_.SimTime < model_.Horizon) {
     const double x0 = TimeX(model_.SimTime);
     model_.SelectEvent();
     if (!WaitUnits(WaitCount(static_cast<double>(TimeWait_) * model_.Dt))) return false;
@@ -144,7 +140,7 @@ bool Form1::RunEpisode() {
 }
 
 void Form1::DrawStaticFrame(Pen& pen) const {
-  const float horizon = Horizon_;
+  const float horizon = model_.Horizon;
   pen.Line(F(kGraphLeft), F(kTimeAxisY), F(kGraphRight), F(kTimeAxisY));
   pen.Line(F(kGraphLeft), F(kTopLineY), F(kGraphRight), F(kTopLineY));
   for (int j = 0; j < kTickDivisions; ++j) {

@@ -61,7 +61,7 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
   if (c.repaintEvery > 0)
     show.SetWaitObserver([&] {
       if (++waits % c.repaintEvery != 0) return;
-      const bool walking = show.Drawing().FontSize() == scene::kLetterPoints;
+      const bool walking = show.Drawing().FontSize() == kLetterPoints;
       const bool arrival = show.Show().Model().EventKind == QueueModel::Arrival;
       ++(walking ? (arrival ? walkingIn : walkingOff) : beforeEvent);
       show.Resize(config.Width, config.Height, config.Dpi);
@@ -198,7 +198,7 @@ TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
     const Form1& form = show.Show();
     const FrameBuffer& live = show.Buffer();
     const FrameBuffer& fresh = reference.Draw(live, form);
-    if (show.Drawing().FontSize() == scene::kLetterPoints) ++midWalk;
+    if (show.Drawing().FontSize() == kLetterPoints) ++midWalk;
     const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
     ++compared;
     for (int y = 0; y < live.DeviceHeight(); ++y) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "GdiGlyphs.h"
+#include "HoldingClock.h"
 #include "ProbeArgs.h"
 #include "SaverWindow.h"
 #include "SceneHold.h"
@@ -49,13 +50,12 @@ int Usage() {
 int main(int argc, char** argv) {
   qs::e2e::ProbeArgs args;
   if (!qs::e2e::ParseProbeArgs(argc, argv, "seed episodes speed hold-after frame", args)) return Usage();
-  qs::win32::ShowClock clock(args.seed, args.speed);
+  qs::e2e::HoldingClock clock(args.seed, args.speed);
   qs::win32::SaverWindow saver(GetModuleHandleW(nullptr), clock);
   EpisodeLog log(saver, static_cast<long long>(args.episodes));
   if (args.holdAfter == 0) return saver.Run(&log);
   // Held: the clock goes back a year, so the show's next wait ends only on input.
   qs::win32::GdiGlyphs referenceGlyphs;
-  qs::e2e::SceneHold hold(args.holdAfter, args.frame, referenceGlyphs,
-                          [&clock] { clock.Hold(365LL * 24 * 3600 * 1'000'000'000); });
+  qs::e2e::SceneHold hold(args.holdAfter, args.frame, referenceGlyphs, [&clock] { clock.Hold(); });
   return saver.Run(&log, [&hold](qs::Surface& surface, const qs::Form1& show) { hold.Follow(surface, show); });
 }

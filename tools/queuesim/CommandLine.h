@@ -19,7 +19,6 @@ constexpr double kMaxRate = 1e6;
 constexpr std::uint64_t kMaxEpisodes = 1'000'000'000'000;    // 10^12
 constexpr std::uint64_t kMaxMaxEvents = 1'000'000'000'000;   // 10^12
 constexpr std::uint64_t kDefaultMaxEvents = 10'000'000'000;  // 10^10
-constexpr double kSaverHorizon = 14;
 constexpr std::uint64_t kMaxThreads = 1024;
 constexpr std::size_t kMaxSweepSets = 100000;
 constexpr int kMaxServers = 64;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # queuesim as a script sees it: bad input gets exit status 2, nothing on stdout and
 # one line on stderr naming the option, while the good forms beside it run; --json is
-# always one valid JSON object (read by a strict reader), also when a run is cut short
+# always one valid JSON object (read by Python's json, strictly), also when a run is cut short
 # by --max-events or a signal; a failed write to stdout is exit status 1; the progress
 # line shows on a terminal only, and not with --quiet; the figures are the same on any
 # number of threads, and a signal stops them all; a sweep file gives one JSON line per
@@ -9,13 +9,12 @@
 # E[L(t)] as the forward equations give it, drawn thin by librsvg and by Chromium; any
 # servers and room run as the saver's two do, beside their exact figures.
 #
-#   cli_test.sh <queuesim> <json_lines> <part>
+#   cli_test.sh <queuesim> <part>
 #   part: input, json, signals, write, progress, threads, sweep, svg, servers, render
 set -uo pipefail
 
 QS=$1
-JSON=$2
-part=$3
+part=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,6 +56,56 @@ good() {
 }
 
 R=(--mu1 1 --mu2 1)  # rates beside the one under test
+
+# json_lines: standard input must be exactly one JSON value as RFC 8259 defines it (no
+# NaN or Infinity, no member named twice, nothing after the value but white space);
+# each scalar in it is printed as one line path=value: the members of an object joined
+# by '.', the elements of an array as [i], numbers as written, strings without their
+# quotes (in JSON's escapes, so one line each). Exit status 0 for JSON, 1 otherwise with
+# the reason on stderr.
+json_lines() {
+  python3 -c '
+import json, sys
+
+class Members(list):
+    """An object: its members, in their order."""
+
+class Number(str):
+    """A number, as written."""
+
+def members(pairs):
+    names = [name for name, _ in pairs]
+    if len(set(names)) != len(names):
+        raise ValueError("a member is named twice")
+    return Members(pairs)
+
+def refuse(word):
+    raise ValueError(word + " is not JSON")
+
+def scalars(path, value, out):
+    if isinstance(value, Members):
+        for name, member in value:
+            scalars(path + "." + name if path else name, member, out)
+    elif isinstance(value, list):
+        for i, element in enumerate(value):
+            scalars("%s[%d]" % (path, i), element, out)
+    elif isinstance(value, Number):
+        out.append("%s=%s\n" % (path, value))
+    elif isinstance(value, str):
+        out.append("%s=%s\n" % (path, json.dumps(value, ensure_ascii=False)[1:-1]))
+    else:
+        out.append("%s=%s\n" % (path, json.dumps(value)))
+
+try:
+    value = json.loads(sys.stdin.buffer.read(), object_pairs_hook=members, parse_int=Number, parse_float=Number,
+                       parse_constant=refuse)
+except ValueError as e:
+    sys.exit("json_lines: not JSON: %s" % e)
+out = []
+scalars("", value, out)
+sys.stdout.buffer.write("".join(out).encode("utf-8"))
+'
+}
 
 input_checks() {
   long=$(head -c 100000 /dev/zero | tr '\0' 7)
@@ -204,7 +253,7 @@ json() {
   "$QS" --json "$@" >"$work/$name.json" 2>"$work/err"
   local status=$?
   [ "$status" = 0 ] || fail "queuesim --json $*: exit status $status: $(cat "$work/err")"
-  "$JSON" <"$work/$name.json" >"$work/$name" || fail "queuesim --json $*: not JSON: $(cat "$work/$name.json")"
+  json_lines <"$work/$name.json" >"$work/$name" || fail "queuesim --json $*: not JSON: $(cat "$work/$name.json")"
 }
 # key NAME PATH: the value at PATH.
 key() { sed -n "s/^$2=//p" "$work/$1"; }
@@ -310,7 +359,7 @@ signal_run() {
 }
 signal_checks() {
   signal_run INT 130 int --json
-  "$JSON" <"$work/int.json" >"$work/int" || fail "SIGINT: not JSON: $(cat "$work/int.json")"
+  json_lines <"$work/int.json" >"$work/int" || fail "SIGINT: not JSON: $(cat "$work/int.json")"
   [ "$(key int truncated) $(key int stopped_by)" = "true SIGINT" ] || fail "SIGINT: $(cat "$work/int.json")"
   awk -v n="$(key int events)" 'BEGIN { exit !(n > 1000) }' || fail "SIGINT: too few events: $(cat "$work/int.json")"
   awk -v l="$(key int mean_l)" 'BEGIN { exit !(l > 0) }' || fail "SIGINT: mean_l $(key int mean_l)"
@@ -395,7 +444,7 @@ threads_checks() {
     wait "$pid"
     local status=$?
     [ "$status" = $([ $sig = INT ] && echo 130 || echo 143) ] || fail "SIG$sig over threads: exit status $status"
-    "$JSON" <"$work/sig.json" >"$work/sig" || fail "SIG$sig over threads: not JSON: $(cat "$work/sig.json")"
+    json_lines <"$work/sig.json" >"$work/sig" || fail "SIG$sig over threads: not JSON: $(cat "$work/sig.json")"
     [ "$(key sig stopped_by) $(key sig threads)" = "SIG$sig 4" ] || fail "SIG$sig over threads: $(cat "$work/sig.json")"
     [ "$(key sig events)" = $(($(key sig arrivals) + $(key sig completions1) + $(key sig completions2))) ] ||
       fail "SIG$sig over threads: events are not arrivals plus completions: $(cat "$work/sig.json")"
@@ -413,7 +462,7 @@ sweep_checks() {
   local n=0 expected
   while IFS= read -r line; do
     n=$((n + 1))
-    printf '%s\n' "$line" | "$JSON" >"$work/line$n" || fail "--sweep line $n is not JSON: $line"
+    printf '%s\n' "$line" | json_lines >"$work/line$n" || fail "--sweep line $n is not JSON: $line"
   done <"$work/out"
   for n in 1 2 3; do
     expected=$(sed -n "$((n == 1 ? 2 : n == 2 ? 4 : 6))p" "$work/rates" | tr -d '\r')
@@ -442,7 +491,7 @@ sweep_checks() {
   printf '# lambda\n1\n2.5\n' >"$work/lambdas"
   run --sweep "$work/lambdas" --mu 1,1,1 --capacity 10 --episodes 300 --seed 6
   [ "$rc" = 0 ] && [ "$(wc -l <"$work/out")" = 2 ] || fail "--sweep with --mu: exit $rc: $out $err"
-  sed -n 2p "$work/out" | "$JSON" >"$work/lambda2" || fail "--sweep with --mu: not JSON"
+  sed -n 2p "$work/out" | json_lines >"$work/lambda2" || fail "--sweep with --mu: not JSON"
   json single --lambda 2.5 --mu 1,1,1 --capacity 10 --episodes 300 --seed 6
   diff <(figures single) <(figures lambda2) >/dev/null || fail "--sweep with --mu: line 2 is not the run of lambda 2.5"
   printf '1\n2 1\n' >"$work/extra"

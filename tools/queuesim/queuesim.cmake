@@ -22,13 +22,9 @@ if(NOT WIN32)
   target_link_libraries(queuesim PRIVATE qs_core qs_chain qs_sim qs_warnings)
 
   if(BUILD_TESTING AND QS_BUILD_TESTS)
-    # A strict JSON reader for the command-line test: checks that its input is one JSON
-    # value per RFC 8259 and prints its scalars as path=value lines.
-    add_executable(json_lines ${CMAKE_CURRENT_LIST_DIR}/json_lines.cpp)
-    target_link_libraries(json_lines PRIVATE qs_warnings)
+    # The command line as a script sees it; its JSON read by Python's json (python3).
     foreach(part input json signals write progress threads sweep svg servers render)
-      add_test(NAME queuesim.${part}
-               COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cli_test.sh $<TARGET_FILE:queuesim> $<TARGET_FILE:json_lines> ${part})
+      add_test(NAME queuesim.${part} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cli_test.sh $<TARGET_FILE:queuesim> ${part})
     endforeach()
   endif()
 endif()

@@ -10,8 +10,7 @@
 // one) over P threads and sets their means beside the exact expectations of an episode,
 // found by uniformization of the chain; --horizon runs one path of length T beside the
 // stationary figures. Without --mu, a rate not given is drawn as the saver draws its
-// first episode's: after the two colour draws, 0.01 + 9.99 U for lambda, mu1, mu2 in this
-// order, then the two origin draws, so that a seed gives the saver's first episode.
+// first episode's (queue/EpisodeDraws.h), so that a seed gives the saver's first episode.
 // Without --seed the seed comes from the clock; it is reported. --sweep runs each rate set
 // of a file with the other options and prints one JSON line per set; --svg writes a plot
 // of L(t).
@@ -42,6 +41,8 @@
 
 #include "CommandLine.h"
 #include "Plot.h"
+#include "queue/EpisodeDraws.h"
+#include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 #include "queuesim/MarkovChain.h"
 #include "queuesim/Report.h"
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
   s.Progress = !o.Quiet && isatty(STDERR_FILENO) == 1;
   s.Seed = o.Seed.value_or(ClockSeed());
   s.EpisodeMode = !o.Horizon.has_value();
-  s.Horizon = o.Horizon.value_or(queuesim::kSaverHorizon);
+  s.Horizon = o.Horizon.value_or(qs::QueueModel::kHorizon);
   s.Episodes = o.Episodes.value_or(1);
   s.MaxEvents = o.MaxEvents;
   s.Capacity = o.Capacity.value_or(queuesim::kSaverCapacity);
@@ -317,15 +318,10 @@ int main(int argc, char** argv) {
   qs::EngineUniform uniform(s.Seed);
   if (!o.Sweep) {
     if (!o.Lambda || (!o.Mu && (!o.Mu1 || !o.Mu2))) {
-      uniform.Draw();  // the colour's two draws
-      uniform.Draw();
-      const double drawnLambda = 0.01 + 9.99 * uniform.Draw();
-      const double drawnMu1 = 0.01 + 9.99 * uniform.Draw();
-      const double drawnMu2 = 0.01 + 9.99 * uniform.Draw();
-      uniform.Draw();  // the origin's two draws
-      uniform.Draw();
-      sets.push_back({o.Lambda.value_or(drawnLambda),
-                      o.Mu ? *o.Mu : std::vector<double>{o.Mu1.value_or(drawnMu1), o.Mu2.value_or(drawnMu2)}});
+      // The saver's first episode: its rates, and the model's draws from where it takes them.
+      const qs::EpisodeDraws drawn = qs::DrawEpisode(uniform);
+      sets.push_back({o.Lambda.value_or(drawn.Lambda),
+                      o.Mu ? *o.Mu : std::vector<double>{o.Mu1.value_or(drawn.Mu1), o.Mu2.value_or(drawn.Mu2)}});
     } else {
       sets.push_back({*o.Lambda, o.Mu ? *o.Mu : std::vector<double>{*o.Mu1, *o.Mu2}});
     }

@@ -24,7 +24,6 @@ struct FreeTypeGlyphs::Library {
 
 namespace {
 
-constexpr double kBaseDpi = 96.0;
 // The sub-pixel offsets a glyph of a run of text is kept at: quarter pixels.
 constexpr int kGlyphOffsets = 4;
 
@@ -149,7 +148,7 @@ const FreeTypeGlyphs::Scale& FreeTypeGlyphs::ScaleOf(int points, int dpi) {
   const double nominal = points * dpi / 72.0;
   const Extent atNominal = capitals(static_cast<FT_F26Dot6>(std::lround(nominal * 64)));
   // The rows of a cell and its erase box: the cell plus one row.
-  const double rows = std::floor((CellOf(points) + 1) * dpi / kBaseDpi);
+  const double rows = TextCellAt(points, dpi).EndRow;
   const double height = atNominal.top - atNominal.bottom;
   const double fit = height > rows ? rows / height * 0.999 : 1.0;
   // The size actually set is whole 26.6 units, so the extent is measured again at
@@ -172,7 +171,8 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
 
   // Ink starts on the column after the text position's (at any scale, whichever
   // device column that falls on) and the capitals' top on its row.
-  const int gap = static_cast<int>(std::ceil(dpi / kBaseDpi));
+  const CellPixels cell = TextCellAt(points, dpi);
+  const int gap = cell.FirstColumn;
   const int baseline = static_cast<int>(std::ceil(scale.capTopPx));
   const double lift = baseline - scale.capTopPx;
 
@@ -188,7 +188,7 @@ void FreeTypeGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage
       const double inkLeft = Px(box.xMin), inkWidth = Px(box.xMax - box.xMin);
       // Between the column after the text position's and the cell's last column,
       // which the first box of a walk-off clears beside a server's cell.
-      const double room = std::floor(CellOf(points) * dpi / kBaseDpi) - gap;
+      const double room = cell.EndColumn - gap;
       if (inkWidth > room) narrow = room / inkWidth * 0.999;
       pen = gap + (room - inkWidth * narrow) / 2 - inkLeft * narrow;
     }

@@ -5,7 +5,8 @@
 // Text hangs from its position: the top of the typeface's capitals lies on the
 // position's row and no ink starts left of the column after it. The size of a
 // point follows the display's dpi, with two adjustments that keep the scene
-// clean whatever the typeface:
+// clean whatever the typeface, both to the cell of the text's size (the glyph
+// layer's TextCellAt, applied to every size):
 // - the size is lowered, where needed, until every capital from A to Z (the J's
 //   and Q's tails included) fits the rows of its cell, 1.2 points tall plus one
 //   row: the 25-point letters then stay inside the 31-row boxes that erase them;
@@ -34,7 +35,6 @@
 #include <utility>
 #include <vector>
 
-#include "saver/Scene.h"
 #include "surface/Glyphs.h"
 
 namespace qs {
@@ -58,8 +58,6 @@ class FreeTypeGlyphs final : public GlyphSource {
   }
   // How many rendered glyphs are kept.
   [[nodiscard]] std::size_t KeptGlyphs() const { return rendered_.size(); }
-  // The cell of a point size in logical pixels, as the scene's geometry names it.
-  static int CellOf(int points) { return scene::TextCell(points); }
 
  private:
   struct Scale {

@@ -8,12 +8,6 @@
 
 namespace qs::win32 {
 
-namespace {
-
-int CeilDiv(int a, int b) { return (a + b - 1) / b; }
-
-}  // namespace
-
 GdiGlyphs::GdiGlyphs() : faceName_(MessageFont(kBaseDpi).lfFaceName) {}
 
 GdiGlyphs::~GdiGlyphs() {
@@ -80,12 +74,8 @@ const GdiGlyphs::Font& GdiGlyphs::FontFor(int points, int dpi) {
   for (const Font& f : fonts_) {
     if (f.points == points && f.dpi == dpi) return f;
   }
-  // The device pixels a letter may ink from its text position: after the first
-  // column of its cell (however the scale rounds it) up to the cell's last
-  // column, and down to its erase box's last row.
-  const int reserve = CeilDiv(dpi, static_cast<int>(kBaseDpi));
-  const int columns = kLetterColumns * dpi / static_cast<int>(kBaseDpi);
-  const int rows = kLetterRows * dpi / static_cast<int>(kBaseDpi);
+  // The device pixels a letter may ink from its text position.
+  const CellPixels cell = TextCellAt(kLetterPoints, dpi);
   int em = std::max(1, MulDiv(points, dpi, 72));
   for (;;) {
     HFONT font = MakeFont(em);
@@ -102,9 +92,9 @@ const GdiGlyphs::Font& GdiGlyphs::FontFor(int points, int dpi) {
     bool fits = true;
     if (points == kLetterPoints) {
       for (const Ink& ink : capitals) {
-        const int left = std::max(ink.left - kPad, reserve);
+        const int left = std::max(ink.left - kPad, cell.FirstColumn);
         const int top = ink.top - kPad - capTop;
-        if (left + (ink.right - ink.left) > columns || top + (ink.bottom - ink.top) > rows) fits = false;
+        if (left + (ink.right - ink.left) > cell.EndColumn || top + (ink.bottom - ink.top) > cell.EndRow) fits = false;
       }
     }
     if (fits || em <= 1) {
@@ -123,7 +113,7 @@ void GdiGlyphs::Render(std::string_view utf8, int points, int dpi, Coverage& out
   const Font& font = FontFor(points, dpi);
   const Ink ink = Draw(font.handle, Utf16Of(utf8));
   if (ink.left >= ink.right) return;
-  const int reserve = points == kLetterPoints ? CeilDiv(dpi, static_cast<int>(kBaseDpi)) : 0;
+  const int reserve = points == kLetterPoints ? TextCellAt(points, dpi).FirstColumn : 0;
   out.Width = ink.right - ink.left;
   out.Height = ink.bottom - ink.top;
   out.Left = std::max(ink.left - kPad, reserve);

@@ -7,11 +7,12 @@
 // ink. The run hangs from its text position, which is the top of its capitals'
 // ink: the highest ink row of the 26 capitals at that size.
 //
-// The customers' letters (25 points) are fitted to their cell: the font's pixel
-// size is the largest, up to the nominal one, at which every capital's ink fits
-// the 31 rows and 30 columns of the letter's cell with its first column left free (the walk's erase box of the step
-// before takes that column away), whatever the typeface and the scale. Other sizes keep their nominal pixel size; their
-// ink never starts left of the text position.
+// The customers' letters (kLetterPoints) are fitted to their cell, the glyph
+// layer's TextCellAt: the font's pixel size is the largest, up to the nominal one,
+// at which every capital's ink fits the cell's 31 rows and its columns after the
+// first (the walk's erase box of the step before takes that column away), whatever
+// the typeface and the scale. Other sizes keep their nominal pixel size; their ink
+// never starts left of the text position.
 #pragma once
 
 #include <string>
@@ -20,21 +21,12 @@
 
 #include "Dib.h"
 #include "Win.h"
-#include "saver/Scene.h"
 #include "surface/Glyphs.h"
 
 namespace qs::win32 {
 
 class GdiGlyphs final : public GlyphSource {
  public:
-  // The customers' letters and the cell their ink keeps to, from the scene's
-  // geometry: logical pixels from a letter's text position, its erase box's rows
-  // y..y+30 and its columns up to x+29 (a walk-off's first box clears x+30 beside
-  // a server's cell).
-  static constexpr int kLetterPoints = scene::kLetterPoints;
-  static constexpr int kLetterRows = scene::kLetterRows;
-  static constexpr int kLetterColumns = scene::kLetterColumns;
-
   GdiGlyphs();
   ~GdiGlyphs() override;
   GdiGlyphs(const GdiGlyphs&) = delete;

@@ -58,7 +58,7 @@ std::vector<Monitor> Monitors() {
   return monitors;
 }
 
-SaverWindow::SaverWindow(HINSTANCE instance, ShowClock& clock) : instance_(instance), clock_(clock) {
+SaverWindow::SaverWindow(HINSTANCE instance, Clock& clock) : instance_(instance), clock_(clock) {
   // A high-resolution timer wakes within a fraction of a millisecond; where the
   // system has none (Windows before 10 version 1803), a plain one does, with the
   // system's timer ticks made 1 ms for as long as the saver runs.

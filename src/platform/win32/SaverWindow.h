@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "Dib.h"
@@ -33,30 +32,6 @@
 
 namespace qs::win32 {
 
-// The show's clock: the steady clock, less the time it was held (a test probe
-// holds it to freeze the show). A fixed seed makes a run repeatable, and a speed
-// above 1 runs the clock that many times as fast from its start, so a run
-// reaches a given event sooner (the test and benchmark build).
-class ShowClock final : public Clock {
- public:
-  explicit ShowClock(std::optional<std::uint64_t> seed = std::nullopt, int speed = 1)
-      : seed_(seed), speed_(speed), start_(steady_.NowNs()) {}
-  std::int64_t NowNs() override { return start_ + (steady_.NowNs() - start_) * speed_ - held_; }
-  std::int64_t RealNsUntil(std::int64_t deadlineNs) override {
-    const std::int64_t left = deadlineNs - NowNs();
-    return left > 0 ? (left + speed_ - 1) / speed_ : left;
-  }
-  std::uint64_t Seed() override { return seed_ ? *seed_ : steady_.Seed(); }
-  void Hold(std::int64_t ns) { held_ += ns; }
-
- private:
-  SteadyClock steady_;
-  std::optional<std::uint64_t> seed_;
-  std::int64_t speed_;
-  std::int64_t start_;
-  std::int64_t held_ = 0;
-};
-
 // A monitor: its place in device pixels of the virtual screen and its DPI.
 struct Monitor {
   RECT Area{};
@@ -69,7 +44,8 @@ std::vector<Monitor> Monitors();
 
 class SaverWindow final : public Host {
  public:
-  SaverWindow(HINSTANCE instance, ShowClock& clock);
+  // The clock is the program's steady clock; a test's may run faster or be held.
+  SaverWindow(HINSTANCE instance, Clock& clock);
   ~SaverWindow() override;
   SaverWindow(const SaverWindow&) = delete;
   SaverWindow& operator=(const SaverWindow&) = delete;
@@ -110,7 +86,7 @@ class SaverWindow final : public Host {
   [[nodiscard]] bool IsPrimary(HWND window) const { return !covers_.empty() && covers_.front().window == window; }
 
   HINSTANCE instance_;
-  ShowClock& clock_;
+  Clock& clock_;
   HANDLE timer_ = nullptr;
   bool finerTicks_ = false;  // timeBeginPeriod(1) is in force
   bool ended_ = false;

@@ -30,7 +30,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     case Action::EndAtOnce:
       return 0;
     case Action::Saver: {
-      ShowClock clock;
+      SteadyClock clock;
       SaverWindow saver(instance, clock);
       return saver.Run();
     }
