@@ -18,26 +18,24 @@ start_xvfb 2000x1300
 expect_scene_again() {
   local target=$1 what=$2
   shift 2
-  for _ in $(seq 30); do
-    import -window "$target" -depth 8 "$E2E_TMP/shot.ppm"
-    if "$CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"; then
-      echo "ok $what: the whole frame is on screen $(($(now_ms) - T0)) ms after the change"
-      return 0
-    fi
-    sleep 0.1
-  done
+  if POLL_EVERY=0.1 poll 3 shows_frame "$target" "$CHECK" "$@"; then
+    echo "ok $what: the whole frame is on screen $(($(now_ms) - T0)) ms after the change"
+    return 0
+  fi
   cat "$E2E_TMP/check.txt"
   fail "$what: no whole frame on screen 3 s after the change"
 }
 
 # The width of the lit part of the last screenshot.
 lit_width() { convert "$E2E_TMP/shot.ppm" -trim -format %w info:; }
+# Whether the screen's lit part is at least $1 pixels wide.
+lit_wider() { import -window root -depth 8 "$E2E_TMP/shot.ppm" && [ "$(lit_width)" -ge "$1" ]; }
 
 start_xephyr -resizeable -screen 1280x800
 xsetroot -solid '#303030'  # whatever the saver leaves uncovered shows grey
 "$QS" /s &
 pid=$!
-id=$(wait_window '^Form1$')
+id=$(wait_saver $pid)
 T0=$(now_ms)
 expect_scene_again root "the start"
 for size in 1600x1200 800x600; do
@@ -52,12 +50,7 @@ for size in 1600x1200 800x600; do
     # Twice the scale on the desktop: the scene twice as large, then back.
     T0=$(now_ms)
     echo 'Xft.dpi: 192' | xrdb -merge
-    for _ in $(seq 30); do
-      import -window root -depth 8 "$E2E_TMP/shot.ppm"
-      [ "$(lit_width)" -ge 1300 ] && break
-      sleep 0.1
-    done
-    [ "$(lit_width)" -ge 1300 ] || fail "at Xft.dpi 192 the scene is $(lit_width) pixels wide"
+    POLL_EVERY=0.1 poll 3 lit_wider 1300 || fail "at Xft.dpi 192 the scene is $(lit_width) pixels wide"
     echo "ok Xft.dpi 192: the scene is $(lit_width) pixels wide $(($(now_ms) - T0)) ms after the change"
     T0=$(now_ms)
     echo 'Xft.dpi: 96' | xrdb -merge

@@ -24,14 +24,10 @@ xsetroot -solid '#303030'
 expect_scene() {
   local id=$1 what=$2
   shift 2
-  for _ in $(seq 30); do
-    import -window "$id" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-    if [ -s "$E2E_TMP/shot.ppm" ] && "$CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"; then
-      echo "ok $what: the whole frame is in the window $(($(now_ms) - T0)) ms after it"
-      return 0
-    fi
-    sleep 0.1
-  done
+  if POLL_EVERY=0.1 poll 3 shows_frame "$id" "$CHECK" "$@"; then
+    echo "ok $what: the whole frame is in the window $(($(now_ms) - T0)) ms after it"
+    return 0
+  fi
   cat "$E2E_TMP/check.txt"
   fail "$what: no whole frame in the window within 3 s"
 }
@@ -65,11 +61,11 @@ expect_scene "$ID" "the start"
 
 # Input over the window and with the focus on it ends nothing.
 xdotool windowfocus --sync "$ID"
-xdotool mousemove --window "$ID" 100 100 sleep 0.05 mousemove --window "$ID" 300 200
+xdotool mousemove --window "$ID" 100 100 mousemove --window "$ID" 300 200
 xdotool key x space Return a shift+a F1 ctrl+c
 xdotool click 1 click 3 mousemove --window "$ID" 50 60
-sleep 0.5
-kill -0 "$PID" 2>/dev/null || fail "input ended the window's show"
+# A check that nothing happens for a time: the show runs on.
+expect_running "$PID" 0.5 "input ended the window's show"
 [ "$(xdotool getwindowfocus)" = "$((ID))" ] || fail "the focus left the window"
 T0=$(now_ms)
 expect_scene "$ID" "keys, clicks and motion"
@@ -94,7 +90,7 @@ cases=(q Escape close TERM INT HUP)
 for how in "${cases[@]}"; do
   if [ "$how" != q ]; then
     start_window --window
-    sleep 0.3
+    wait_scene "$PID" "$ID"
   fi
   case $how in
     q | Escape)
@@ -108,7 +104,7 @@ for how in "${cases[@]}"; do
     *) want=0 ;;
   esac
   [ "$EXIT_STATUS" = "$want" ] || fail "$how ended the window's show with status $EXIT_STATUS, not $want"
-  wait_no_window '^Queue Saver$' || fail "a window is left after $how"
+  wait_no_window '^Queue Saver$'
   echo "ok $how ends it with status $EXIT_STATUS in $EXIT_MS ms"
 done
 
@@ -128,42 +124,16 @@ for c in "400x300+10+20 10+20" "500x250-0-0 1100+750" "640x360-30+40 930+40"; do
     fail "-geometry $geometry: the window is at $(window_place "$ID"), not $place $size"
   expect_scene "$ID" "-geometry $geometry" --scaled
   request_end "$PID" TERM
-  wait_no_window '^Queue Saver$' || fail "a window is left after -geometry $geometry"
+  wait_no_window '^Queue Saver$'
   echo "ok -geometry $geometry: the window is at $place, $size"
 done
 
 # --- Under openbox --------------------------------------------------------------
 
-command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh --tests installs it)"
-mkdir -p "$E2E_TMP/home"
-HOME="$E2E_TMP/home" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-# openbox names itself before it handles the requests to map windows: a window
-# mapped in that moment is never shown. Wait until it has framed a window of ours.
-root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | head -n1)
-xmessage -geometry 200x100+0+0 ready >/dev/null 2>&1 &
-probe=$!
-framed=0
-for _ in $(seq 100); do
-  probe_id=$(xdotool search --name '^xmessage$' 2>/dev/null | head -n1) || true
-  if [ -n "$probe_id" ]; then
-    parent=$(xwininfo -id "$probe_id" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    [ "$((parent))" != "$((root))" ] && { framed=1; break; }
-  fi
-  sleep 0.05
-done
-[ "$framed" = 1 ] || fail "openbox framed no window within 5 s: $(cat "$E2E_TMP/openbox.log")"
-kill "$probe"
-wait "$probe" 2>/dev/null || true
+start_openbox
 
 start_window -window
-parent=$(xwininfo -id "$ID" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-[ "$((parent))" != "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | head -n1)" ] ||
-  fail "openbox did not frame the window"
+[ "$(($(parent_of "$ID")))" != "$(($(root_id)))" ] || fail "openbox did not frame the window"
 expect_scene "$ID" "the start under openbox"
 T0=$(now_ms)
 xdotool windowsize "$ID" 1000 500
@@ -179,9 +149,9 @@ echo "ok openbox's close ends it with status 0 in $EXIT_MS ms"
 
 # The manager keeps to the geometry's size and corner: the frame's bottom right
 # at the screen's.
-wait_no_window '^Queue Saver$' || true
+wait_no_window '^Queue Saver$'
 start_window -window -geometry 400x300-0-0
-parent=$(xwininfo -id "$ID" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+parent=$(parent_of "$ID")
 read -r frame_xy frame_size <<<"$(window_place "$parent")"
 frame_right=$((${frame_xy%+*} + ${frame_size%x*}))
 frame_bottom=$((${frame_xy#*+} + ${frame_size#*x}))
