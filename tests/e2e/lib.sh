@@ -9,6 +9,9 @@
 export XDG_RUNTIME_DIR="$E2E_TMP/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# The saver has been told no pointer place when it maps: the first move latches.
+FIRST_MOVE_LATCHES=yes
+
 # What will not run as root (a screen-saver daemon, a compositor) runs as this
 # unprivileged user, with a home of its own.
 TEST_USER=65534

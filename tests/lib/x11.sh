@@ -152,10 +152,13 @@ shot_has_grey() { convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep
 # --- Input -------------------------------------------------------------------------
 
 # Touches the saver, background process $2, as $1 says: key, system-key, click,
-# right-click, or moves: two mouse moves, the first of which must not end it, for
-# it only latches the pointer's place. (The saver is given 0.3 s to show that
-# the first did not end it: a check that nothing happens for a time. It also
-# lets the first move reach the saver on its own.)
+# right-click, or moves: two mouse moves. The first only latches the pointer's
+# place where the saver has been told none before, as the Linux saver: with
+# FIRST_MOVE_LATCHES=yes it must not end on the first, which is checked for
+# 0.3 s (a check that nothing happens for a time). Under Wine the saver is told
+# the pointer's place as its window maps, so the first move may end it: it is
+# given up to 0.3 s to, and the second goes only to a saver still running.
+FIRST_MOVE_LATCHES=no
 touch_saver() {
   case $1 in
     key) xdotool key x ;;
@@ -164,7 +167,11 @@ touch_saver() {
     right-click) xdotool click 3 ;;
     moves)
       xdotool mousemove 300 300
-      expect_running "$2" 0.3 "one mouse move ended the saver; the first only latches"
+      if [ "$FIRST_MOVE_LATCHES" = yes ]; then
+        expect_running "$2" 0.3 "one mouse move ended the saver; the first only latches"
+      elif poll 0.3 ended "$2"; then
+        return 0
+      fi
       xdotool mousemove 340 310
       ;;
     *) fail "touch_saver: no way '$1'" ;;
