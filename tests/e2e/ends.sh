@@ -57,14 +57,9 @@ for c in "${cases[@]}"; do
   [ -z "$helper" ] || kill "$helper" 2>/dev/null || true
   if [ "$mode" = /s ]; then
     [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] || fail "window left after $how"
-    "$QS" /s &
-    again=$!
-    wait_saver $again 2 >/dev/null
-    xdotool key x
-    expect_exit0 $again 1 "the second /s after $how did not run and end on a key"
     # The server takes an ended client's window away on its own time: the next
     # case must not find this one's window and send its request there.
-    wait_no_window '^Form1$'
+    expect_new_saver "after $how" 2
   fi
   echo "ok $mode: $how ends it with status $status in ${EXIT_MS} ms"
 done

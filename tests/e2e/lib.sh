@@ -174,3 +174,29 @@ drawn() {
   import -window "$2" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || return 1
   ! shot_has_grey && [ "$(convert "$E2E_TMP/shot.ppm" -format '%[fx:maxima]' info:)" != 0 ]
 }
+
+# Polls window $1 (an id, or root) for up to 3 s until the frame check the test
+# names in CHECK passes with the arguments after $2; $2 names the moment, which
+# came at T0 (now_ms). Prints the time from it.
+expect_scene_soon() {
+  local window=$1 what=$2
+  shift 2
+  if POLL_EVERY=0.1 poll 3 shows_frame "$window" "$CHECK" "$@"; then
+    echo "ok $what: the whole frame shows $(($(now_ms) - T0)) ms after it"
+    return 0
+  fi
+  cat "$E2E_TMP/check.txt"
+  fail "$what: no whole frame within 3 s"
+}
+
+# Starts a new /s of the saver the test names in QS, waits up to $2 seconds for
+# its window and ends it with a key, then waits for its window to go: the saver
+# starts and runs as ever, $1.
+expect_new_saver() {
+  "$QS" /s &
+  local again=$!
+  wait_saver $again "$2" >/dev/null
+  xdotool key x
+  expect_exit0 $again 1 "a new /s $1 did not run and end on a key"
+  wait_no_window '^Form1$'
+}

@@ -71,12 +71,7 @@ for c in "${cases[@]}"; do
 
   # The resumed server has nothing broken: a new saver maps, runs and ends.
   wait_no_window '^Form1$'
-  "$QS" /s &
-  again=$!
-  wait_saver $again 3 >/dev/null
-  xdotool key x
-  expect_exit0 $again 1 "a new /s after $mode $how under a stopped server did not run and end on a key"
-  wait_no_window '^Form1$'
+  expect_new_saver "after $mode $how under a stopped server" 3
   echo "ok $mode: $how under a stopped server ends it with status $status in ${EXIT_MS} ms; a new start runs"
 done
 

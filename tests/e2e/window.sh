@@ -19,19 +19,6 @@ XW=$3
 start_xvfb 1600x1000
 xsetroot -solid '#303030'
 
-# Polls window $1 for up to 3 s until frame_check, with the arguments after $2,
-# passes on its screenshot; $2 names the moment. Prints the time since T0.
-expect_scene() {
-  local id=$1 what=$2
-  shift 2
-  if POLL_EVERY=0.1 poll 3 shows_frame "$id" "$CHECK" "$@"; then
-    echo "ok $what: the whole frame is in the window $(($(now_ms) - T0)) ms after it"
-    return 0
-  fi
-  cat "$E2E_TMP/check.txt"
-  fail "$what: no whole frame in the window within 3 s"
-}
-
 # Starts queuesaver with the arguments given (-window unless any are); sets PID
 # and ID.
 start_window() {
@@ -57,7 +44,7 @@ property "$ID" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW || fail "no WM_DELETE_WIN
 xwininfo -id "$ID" -all | grep -q 'Override Redirect State: no' || fail "the window is override-redirect"
 [ "$(window_size "$ID")" = 800x400 ] || fail "the window opens at $(window_size "$ID"), not 800x400"
 echo "ok the window is titled, names its class, pid $PID and machine, and is an ordinary window"
-expect_scene "$ID" "the start"
+expect_scene_soon "$ID" "the start"
 
 # Input over the window and with the focus on it ends nothing.
 xdotool windowfocus --sync "$ID"
@@ -68,7 +55,7 @@ xdotool click 1 click 3 mousemove --window "$ID" 50 60
 expect_running "$PID" 0.5 "input ended the window's show"
 [ "$(xdotool getwindowfocus)" = "$((ID))" ] || fail "the focus left the window"
 T0=$(now_ms)
-expect_scene "$ID" "keys, clicks and motion"
+expect_scene_soon "$ID" "keys, clicks and motion"
 
 # Sized larger and smaller than the scene: the whole scene at once each time, at
 # 1:1 and then scaled down to fit.
@@ -77,9 +64,9 @@ for size in "1200 700" "480 300" "900 420"; do
   T0=$(now_ms)
   xdotool windowsize "$ID" "$w" "$h"
   if [ "$w" -ge 731 ]; then
-    expect_scene "$ID" "sized ${w}x$h"
+    expect_scene_soon "$ID" "sized ${w}x$h"
   else
-    expect_scene "$ID" "sized ${w}x$h" --scaled
+    expect_scene_soon "$ID" "sized ${w}x$h" --scaled
   fi
   [ "$(window_size "$ID")" = "${w}x$h" ] || fail "the window is $(window_size "$ID"), not ${w}x$h"
 done
@@ -122,7 +109,7 @@ for c in "400x300+10+20 10+20" "500x250-0-0 1100+750" "640x360-30+40 930+40"; do
   start_window -window -geometry "$geometry"
   [ "$(window_place "$ID")" = "$place $size" ] ||
     fail "-geometry $geometry: the window is at $(window_place "$ID"), not $place $size"
-  expect_scene "$ID" "-geometry $geometry" --scaled
+  expect_scene_soon "$ID" "-geometry $geometry" --scaled
   request_end "$PID" TERM
   wait_no_window '^Queue Saver$'
   echo "ok -geometry $geometry: the window is at $place, $size"
@@ -134,10 +121,10 @@ start_openbox
 
 start_window -window
 [ "$(($(parent_of "$ID")))" != "$(($(root_id)))" ] || fail "openbox did not frame the window"
-expect_scene "$ID" "the start under openbox"
+expect_scene_soon "$ID" "the start under openbox"
 T0=$(now_ms)
 xdotool windowsize "$ID" 1000 500
-expect_scene "$ID" "sized 1000x500 under openbox"
+expect_scene_soon "$ID" "sized 1000x500 under openbox"
 [ "$(window_size "$ID")" = 1000x500 ] || fail "under openbox the window is $(window_size "$ID"), not 1000x500"
 
 # The window manager's own close (openbox's Close action on Alt+F4, as its close
@@ -157,5 +144,5 @@ frame_right=$((${frame_xy%+*} + ${frame_size%x*}))
 frame_bottom=$((${frame_xy#*+} + ${frame_size#*x}))
 [ "$(window_size "$ID")" = 400x300 ] && [ "$frame_right" = 1600 ] && [ "$frame_bottom" = 1000 ] ||
   fail "under openbox -geometry 400x300-0-0 gives a ${frame_size} frame at $frame_xy around $(window_size "$ID")"
-expect_scene "$ID" "-geometry 400x300-0-0 under openbox" --scaled
+expect_scene_soon "$ID" "-geometry 400x300-0-0 under openbox" --scaled
 echo "ok under openbox -geometry 400x300-0-0 is a 400x300 window whose frame ends at the screen's corner"
