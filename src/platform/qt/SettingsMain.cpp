@@ -1,10 +1,9 @@
 // queuesaver-settings: the settings dialog and the password message, the Qt half
 // of the Linux program. queuesaver execs it for /c, the empty command line and
 // /a, with the same arguments and its single-instance claim open on a descriptor
-// this program takes over; run by itself it claims the display as queuesaver
-// does, so a second instance still ends at once whatever program it is.
-#include <sys/socket.h>
-#include <sys/un.h>
+// this program takes over; run by itself it claims the session's display server
+// as queuesaver's dialogs do (InstanceKey.h), so a second instance still ends at
+// once whatever program it is.
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/InstanceKey.h"
 #include "platform/posix/Launch.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/qt/Form2Dialog.h"
@@ -28,20 +28,6 @@ namespace {
 [[noreturn]] void EndProcessNow() {
   std::fflush(nullptr);
   std::_Exit(0);
-}
-
-// A Wayland compositor takes connections on its socket.
-bool WaylandDisplayAnswers() {
-  const std::string path = qs::WaylandSocketPath();
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return answers;
 }
 
 // Qt has a Wayland platform plugin (its package is not everywhere).
@@ -70,7 +56,7 @@ std::string DisplayProblem() {
     if (open) return {};
   }
   const bool chosen = platform == nullptr || *platform == '\0';
-  const bool wayland = chosen && WaylandDisplayAnswers();
+  const bool wayland = chosen && qs::SessionServer() == qs::DisplayServer::Wayland;
   if (wayland && QtCanUseWayland()) return {};
   const std::string why = display == nullptr || *display == '\0'
                               ? std::string("no X display: DISPLAY is not set")
@@ -93,7 +79,7 @@ int main(int argc, char** argv) {
   const qs::Action action = qs::Dispatch(qs::CommandLineOf(args));
 
   static qs::SingleInstance instance;
-  const std::string name = qs::InstanceName(::getuid(), qs::CurrentServerKey());
+  const std::string name = qs::InstanceName(::getuid(), qs::InstanceKey(qs::SessionServer()));
   if (!instance.Adopt(qs::kHandedClaimFd, name) && instance.Acquire(name) == qs::SingleInstance::Claim::HeldElsewhere)
     return 0;
 

@@ -24,13 +24,10 @@
 #include <memory>
 
 #include "platform/x11/PixelFormat.h"
+#include "saver/RunShow.h"
 #include "surface/FrameBuffer.h"
 
 namespace qs {
-
-// Whether large presents go through a shared-memory segment. The program always
-// uses WhereCheaper; the benchmark compares it with Never.
-enum class SharedMemory { WhereCheaper, Never };
 
 class Presenter {
  public:
