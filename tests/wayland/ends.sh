@@ -7,13 +7,13 @@
 # program (here: no X display, status 1); the settings dialog without Qt's
 # Wayland plugin says so in one line; a compositor killed under it gives one
 # line and status 1.
-#   ends.sh <queuesaver> <wayland_probe> <frame_check> <pointer_device>
+#   ends.sh <queuesaver> <wayland_probe> <frame_check> <input_device>
 source "$(dirname "$0")/lib.sh"
 install_bin "$1" "$(dirname "$1")/queuesaver-settings"
 start_sway <<'CFG'
 output HEADLESS-1 resolution 1280x720 position 0 0
 CFG
-start_pointer "$4"
+start_input "$4"
 
 # Starts the saver and waits until its surface is up; sets SAVER.
 SAVER=""
@@ -42,7 +42,7 @@ expect_end() {
 }
 
 # The cursor is hidden over the saver's surface, and back once it ends.
-pointer_do move 300 200
+input_do move 300 200
 [ "$(white_pixels)" -gt 0 ] || fail "no cursor on the screen before the saver"
 start_saver
 [ "$(white_pixels)" = 0 ] || fail "the cursor shows over the saver"
@@ -63,7 +63,7 @@ sway_msg seat - cursor release button1
 expect_end "a button"
 
 start_saver
-pointer_do wheel
+input_do wheel
 expect_end "the wheel"
 
 start_saver

@@ -125,30 +125,31 @@ output_black() {
 # The size of output $1's screenshot, as W x H.
 shot_size() { head -c 20 "$1" | tr '\n' ' ' | awk '{print $2 "x" $3}'; }
 
-# A headless sway has no pointer, so its seat offers none: pointer_device ($1)
-# makes one that lives until the test ends. Commands to it (see
-# pointer_device.cpp) go through pointer_do, which waits for its answer.
-start_pointer() {
+# A headless sway has no pointer and no keyboard, so its seat offers none:
+# input_device ($1) makes a pointer at once, and a keyboard on "keyboard",
+# which live until the test ends. Commands to it (see input_device.cpp) go
+# through input_do, which waits for its answer.
+start_input() {
   install_bin "$1"
-  mkfifo -m 666 "$E2E_TMP/pointer.in"
-  "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$BIN/pointer_device" <"$E2E_TMP/pointer.in" \
-    >"$E2E_TMP/pointer.out" 2>"$E2E_TMP/pointer.err" &
-  exec 5>"$E2E_TMP/pointer.in"
+  mkfifo -m 666 "$E2E_TMP/input.in"
+  "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$BIN/input_device" <"$E2E_TMP/input.in" \
+    >"$E2E_TMP/input.out" 2>"$E2E_TMP/input.err" &
+  exec 5>"$E2E_TMP/input.in"
   for _ in $(seq 1 100); do
-    grep -q ready "$E2E_TMP/pointer.out" && return 0
+    grep -q ready "$E2E_TMP/input.out" && return 0
     sleep 0.05
   done
-  fail "no pointer device: $(cat "$E2E_TMP/pointer.err")"
+  fail "no input device: $(cat "$E2E_TMP/input.err")"
 }
-pointer_do() {
+input_do() {
   local before
-  before=$(grep -c ok "$E2E_TMP/pointer.out" || true)
+  before=$(grep -c ok "$E2E_TMP/input.out" || true)
   echo "$*" >&5
   for _ in $(seq 1 100); do
-    [ "$(grep -c ok "$E2E_TMP/pointer.out" || true)" -gt "$before" ] && return 0
+    [ "$(grep -c ok "$E2E_TMP/input.out" || true)" -gt "$before" ] && return 0
     sleep 0.02
   done
-  fail "the pointer device did not do '$*': $(cat "$E2E_TMP/pointer.err")"
+  fail "the input device did not do '$*': $(cat "$E2E_TMP/input.err")"
 }
 
 # Waits up to $1 seconds until no saver surface is mapped.
