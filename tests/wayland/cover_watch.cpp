@@ -3,7 +3,8 @@
 //   cover_watch [--outputs N] [--within MS] [--every MS] [--scene NAME|none]
 //               [--check PROGRAM] [--keep] -- COMMAND [ARG...]
 //
-// Connects to the compositor in WAYLAND_DISPLAY, runs COMMAND, and copies every
+// Connects to the compositor in WAYLAND_DISPLAY, runs COMMAND (and prints
+// "started" once it is on its way), and copies every
 // output's frames (wlr-screencopy, one capture in flight per output, each the
 // output's next frame) until, in the newest frame of each of N outputs (every
 // output there is, by default; outputs made while it watches are watched too),
@@ -259,6 +260,10 @@ int main(int argc, char** argv) {
       ++i;
       break;
     }
+    if (a == "--keep") {
+      keep = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     if (a == "--outputs") {
       want = std::strtoul(argv[++i], nullptr, 10);
@@ -270,9 +275,6 @@ int main(int argc, char** argv) {
       w.scene = argv[++i];
     } else if (a == "--check") {
       w.check = argv[++i];
-    } else if (a == "--keep") {
-      keep = true;
-      --i;
     } else {
       return Usage();
     }
@@ -301,6 +303,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cover_watch: cannot run %s: %s\n", argv[i], std::strerror(errno));
     std::_Exit(127);
   }
+  std::printf("started\n");
+  std::fflush(stdout);
   const std::int64_t deadline = w.startNs + within * 1'000'000LL;
   int status = 0;
   bool ended = false;
