@@ -8,8 +8,9 @@
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             xmllint, lintian, groff and man, MATE's screen
-#                             saver, openbox, and sway, swayidle, grim and
-#                             wtype for the Wayland saver)
+#                             saver, openbox, and sway, swayidle, grim,
+#                             wtype and Qt's Wayland plugin for the Wayland
+#                             saver and dialogs)
 set -euo pipefail
 
 want_tests=0
@@ -32,9 +33,9 @@ build_packages+=(dpkg-dev file binutils gzip)
 test_packages+=(xscreensaver libxml2-utils)
 # The Wayland saver: libwayland-client and wayland-scanner, the protocols' XML;
 # for its tests a real compositor (sway, headless), its idle daemon, screenshots
-# and keys.
+# and keys, and Qt's Wayland plugin for the dialogs there.
 build_packages+=(libwayland-dev libwayland-bin wayland-protocols)
-test_packages+=(sway swayidle grim wtype)
+test_packages+=(sway swayidle grim wtype qt6-wayland)
 # The package's checks: lintian, the manual pages through groff and man, the desktop
 # entry's validator, and MATE's screen saver in a D-Bus session of its own (gsettings
 # sets its theme).

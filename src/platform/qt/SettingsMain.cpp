@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSet>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +67,52 @@ std::string DisplayProblem() {
   return wayland ? why + ", and Qt has no Wayland platform plugin for WAYLAND_DISPLAY (qt6-wayland)" : why;
 }
 
+// On Wayland a key that went down before the window could hear it (a keyboard
+// that came with its key, as a virtual keyboard such as wtype's does on a seat
+// that had none) reaches Qt only as its release. For the keys that close the
+// dialog and the message (Escape, Return, Enter, Space) such a release is taken
+// for the key, its press delivered first, unless it comes in the window's first
+// moments, when it is the end of the key that started the program (a Return
+// still held in a terminal).
+class LateKeys final : public QObject {
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate && !activated_.isValid()) activated_.start();
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->isAutoRepeat()) return false;
+    if (event->type() == QEvent::KeyPress) {
+      down_.insert(key->key());
+      return false;
+    }
+    if (down_.remove(key->key()) || !Closes(key->key()) || !activated_.isValid() || activated_.elapsed() < kSettleMs)
+      return false;
+    QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QCoreApplication::sendEvent(target, &press);
+    down_.remove(key->key());
+    return false;  // the release follows: a button that has the focus clicks on Space's
+  }
+
+ private:
+  static constexpr qint64 kSettleMs = 250;
+  static bool Closes(int key) {
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  }
+  QElapsedTimer activated_;
+  QSet<int> down_;
+};
+
+// Qt's application, with the late keys taken on Wayland.
+class Application final : public QApplication {
+ public:
+  Application(int& argc, char** argv) : QApplication(argc, argv) {
+    if (platformName().startsWith(QStringLiteral("wayland"))) installEventFilter(&lateKeys_);
+  }
+
+ private:
+  LateKeys lateKeys_;
+};
+
 // Shows nothing and says why when there is nowhere to show it.
 bool CanShow() {
   const std::string problem = DisplayProblem();
@@ -95,14 +144,14 @@ int main(int argc, char** argv) {
       return 2;
     case qs::Action::PasswordMessage: {
       if (!CanShow()) return 1;
-      QApplication app(argc, argv);
+      Application app(argc, argv);
       const auto box = qs::MakePasswordMessage();
       box->exec();
       return 0;
     }
     case qs::Action::SettingsDialog: {
       if (!CanShow()) return 1;
-      QApplication app(argc, argv);
+      Application app(argc, argv);
       qs::Form2Dialog form2(EndProcessNow);
       form2.Form_Load();
       return QApplication::exec();
