@@ -64,7 +64,7 @@ struct Watched {
   std::size_t bytes = 0;
   std::uint32_t width = 0, height = 0, stride = 0, format = 0;
   bool inverted = false;
-  bool covered = false;    // as its newest frame taken after the exec shows it
+  bool covered = false;     // as its newest frame taken after the exec shows it
   std::int64_t nextNs = 0;  // when to ask for the next capture
   std::string last = "no frame yet";
 };
@@ -132,7 +132,8 @@ void Judge(Watched& o) {
   }
   o.covered = grey == 0 && lit > 0 && Passes(w, o, pixels);
   o.last = o.name + " (the scene's): " + std::to_string(grey) + " pixels of the background grey, " +
-           std::to_string(lit) + " not black" + (grey == 0 && lit > 0 ? (o.covered ? ", check passed" : ", check failed") : "");
+           std::to_string(lit) + " not black" +
+           (grey == 0 && lit > 0 ? (o.covered ? ", check passed" : ", check failed") : "");
 }
 
 void FrameBuffer(void* data, zwlr_screencopy_frame_v1* frame, std::uint32_t format, std::uint32_t width,

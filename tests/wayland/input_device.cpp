@@ -72,7 +72,8 @@ const std::map<std::string, Key> kKeys = {
 // A keymap of just those keys, in a memory file as the protocol asks.
 int KeymapFile(std::uint32_t& size) {
   std::string text = "xkb_keymap {\nxkb_keycodes \"input_device\" {\nminimum = 8;\nmaximum = 255;\n";
-  for (const auto& [name, key] : kKeys) text += "<" + std::string(key.xkbName) + "> = " + std::to_string(key.code + 8) + ";\n";
+  for (const auto& [name, key] : kKeys)
+    text += "<" + std::string(key.xkbName) + "> = " + std::to_string(key.code + 8) + ";\n";
   text += "};\nxkb_types \"input_device\" { include \"complete\" };\n";
   text += "xkb_compatibility \"input_device\" { include \"complete\" };\nxkb_symbols \"input_device\" {\n";
   for (const auto& [name, key] : kKeys) text += "key <" + std::string(key.xkbName) + "> { [ " + key.symbol + " ] };\n";

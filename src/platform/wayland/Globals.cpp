@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -45,7 +45,8 @@ bool Globals::Bind(wl_registry* registry, std::uint32_t name, const char* interf
   } else if (which == wp_viewporter_interface.name && viewporter == nullptr) {
     viewporter = BindAs<wp_viewporter>(registry, name, wp_viewporter_interface, 1);
   } else if (which == wp_fractional_scale_manager_v1_interface.name && fractionalScales == nullptr) {
-    fractionalScales = BindAs<wp_fractional_scale_manager_v1>(registry, name, wp_fractional_scale_manager_v1_interface, 1);
+    fractionalScales =
+        BindAs<wp_fractional_scale_manager_v1>(registry, name, wp_fractional_scale_manager_v1_interface, 1);
   } else if (which == wp_single_pixel_buffer_manager_v1_interface.name && singlePixels == nullptr) {
     singlePixels =
         BindAs<wp_single_pixel_buffer_manager_v1>(registry, name, wp_single_pixel_buffer_manager_v1_interface, 1);

@@ -139,7 +139,8 @@ void Output::ShowScene(const Globals& globals, wl_buffer* buffer, const DeviceRe
     wl_region* none = wl_compositor_create_region(globals.compositor);
     wl_surface_set_input_region(scene_->surface, none);
     wl_region_destroy(none);
-    if (globals.viewporter != nullptr) scene_->viewport = wp_viewporter_get_viewport(globals.viewporter, scene_->surface);
+    if (globals.viewporter != nullptr)
+      scene_->viewport = wp_viewporter_get_viewport(globals.viewporter, scene_->surface);
     whole = true;
   }
   Scene& scene = *scene_;
@@ -180,7 +181,8 @@ void Output::ShowScene(const Globals& globals, wl_buffer* buffer, const DeviceRe
     wl_surface_set_buffer_scale(scene.surface, k);
     scene.bufferScale = k;
   }
-  if (scene.viewport != nullptr && (crop != scene.crop || cropWidth != scene.cropWidth || cropHeight != scene.cropHeight)) {
+  if (scene.viewport != nullptr &&
+      (crop != scene.crop || cropWidth != scene.cropWidth || cropHeight != scene.cropHeight)) {
     // The source is in the buffer's pixels after its scale.
     wp_viewport_set_source(scene.viewport, wl_fixed_from_double(static_cast<double>(crop.Left) / k),
                            wl_fixed_from_double(static_cast<double>(crop.Top) / k),

@@ -87,8 +87,8 @@ class Output {
   void SetScale(int factor) { scale_ = factor > 1 ? factor : 1; }
 
   // --- listeners ---
-  static void Geometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-                       std::int32_t, const char*, const char*, std::int32_t);
+  static void Geometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
+                       const char*, const char*, std::int32_t);
   static void Mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t);
   static void Done(void* data, wl_output*);
   static void ScaleFactor(void* data, wl_output*, std::int32_t factor);

@@ -65,14 +65,16 @@ Seat::~Seat() {
 
 bool Seat::Bind(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   if (std::string_view(interface) != wl_seat_interface.name || seat_ != nullptr) return false;
-  seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 5)));
+  seat_ =
+      static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min<std::uint32_t>(version, 5)));
   wl_seat_add_listener(seat_, &kSeatListener, this);
   return true;
 }
 
 void Seat::HideCursor(bool hidden) {
   cursorHidden_ = hidden;
-  if (hidden && pointer_ != nullptr && pointerSerial_ != 0) wl_pointer_set_cursor(pointer_, pointerSerial_, nullptr, 0, 0);
+  if (hidden && pointer_ != nullptr && pointerSerial_ != 0)
+    wl_pointer_set_cursor(pointer_, pointerSerial_, nullptr, 0, 0);
 }
 
 void Seat::Capabilities(std::uint32_t caps) {
@@ -146,7 +148,8 @@ void Seat::PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
 
 void Seat::PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
   auto& s = *static_cast<Seat*>(data);
-  if (s.pointerSurface_ != nullptr) s.sink_.PointerMoved(s.pointerSurface_, wl_fixed_to_double(x), wl_fixed_to_double(y));
+  if (s.pointerSurface_ != nullptr)
+    s.sink_.PointerMoved(s.pointerSurface_, wl_fixed_to_double(x), wl_fixed_to_double(y));
 }
 
 void Seat::PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {

@@ -81,7 +81,7 @@ class Seat {
   bool started_ = false;
   // The keyboard came after the start, and has had no enter yet.
   bool newKeyboard_ = false;
-  bool entered_ = false;          // the keyboard has had its first enter
+  bool entered_ = false;             // the keyboard has had its first enter
   std::vector<std::uint32_t> held_;  // keys down before the saver could count them
 };
 
