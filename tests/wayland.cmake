@@ -40,7 +40,7 @@ add_executable(cover_watch ${CMAKE_CURRENT_LIST_DIR}/wayland/cover_watch.cpp ${q
 target_include_directories(cover_watch PRIVATE ${qs_test_protocols})
 target_link_libraries(cover_watch PRIVATE PkgConfig::WAYLAND_CLIENT qs_warnings)
 
-foreach(script outputs scale ends swayidle keys starts dialogs)
+foreach(script outputs scale ends swayidle keys starts dialogs removal)
   add_test(NAME wayland_${script}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wayland/${script}.sh $<TARGET_FILE:queuesaver>
       $<TARGET_FILE:wayland_probe> $<TARGET_FILE:frame_check> $<TARGET_FILE:input_device> $<TARGET_FILE:cover_watch>)

@@ -21,8 +21,10 @@ mkdir -m 755 "$BIN" "$WL_HOME"
 mkdir -m 700 "$WL_HOME/run"
 as_user=(env -i PATH=/usr/bin:/bin HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_HOME/run" LANG=C.UTF-8)
 
-# sway and whatever it started go first, then the rest.
+# sway (a nested one first) and whatever it started go first, then the rest.
+NESTED=""
 sway_cleanup() {
+  end_session "$NESTED" 100
   end_session "$SWAY" 100
   e2e_cleanup
 }
@@ -81,6 +83,36 @@ start_sway() {
   done
   fail "sway did not start within 10 s: $(cat "$E2E_TMP/sway.log")"
 }
+
+# Starts a second sway inside the first (start_sway), on its Wayland backend,
+# with the configuration on stdin, and points WAYLAND_DISPLAY and SWAYSOCK at it;
+# OUTER_SWAYSOCK keeps the first's. Each of its outputs is a window of the first,
+# and goes away, as no headless output of sway 1.7 can, when that window is
+# closed (close_output NAME).
+OUTER_SWAYSOCK=""
+start_nested_sway() {
+  local run="$WL_HOME/nested" n
+  mkdir -m 700 "$run"
+  cat >"$WL_HOME/nested.conf"
+  chown -R "$(stat -c %u "$WL_HOME/run")" "$run" "$WL_HOME/nested.conf"
+  OUTER_SWAYSOCK=$SWAYSOCK
+  setsid "${as_user[@]}" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$WL_HOME/run/$WAYLAND_DISPLAY" WLR_BACKENDS=wayland \
+    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$WL_HOME/nested.conf" >"$E2E_TMP/nested.log" 2>&1 &
+  NESTED=$!
+  for n in $(seq 1 200); do
+    local display sock
+    display=$(cd "$run" && ls wayland-* 2>/dev/null | grep -v lock | head -n1) || true
+    sock=$(ls "$run"/sway-ipc.*.sock 2>/dev/null | head -n1) || true
+    if [ -n "$display" ] && [ -n "$sock" ] && SWAYSOCK=$sock as_user swaymsg -t get_version >/dev/null 2>&1; then
+      export WAYLAND_DISPLAY="$run/$display" SWAYSOCK=$sock
+      return 0
+    fi
+    kill -0 "$NESTED" 2>/dev/null || fail "the nested sway ended at start: $(cat "$E2E_TMP/nested.log")"
+    sleep 0.05
+  done
+  fail "the nested sway did not start within 10 s: $(cat "$E2E_TMP/nested.log")"
+}
+close_output() { SWAYSOCK=$OUTER_SWAYSOCK as_user swaymsg "[title=\"wlroots - $1\"] kill" >/dev/null; }
 
 # Waits up to $2 seconds (default 10) until $1 views named Form1 are mapped.
 wait_views() {

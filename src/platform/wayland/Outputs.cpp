@@ -48,14 +48,20 @@ Output::Output(Owner& owner, std::uint32_t name, wl_output* output) : owner_(own
   wl_output_add_listener(output_, &kOutputListener, this);
 }
 
+void Output::Toplevel::Destroy() {
+  if (fractional != nullptr) wp_fractional_scale_v1_destroy(fractional);
+  if (viewport != nullptr) wp_viewport_destroy(viewport);
+  if (toplevel != nullptr) xdg_toplevel_destroy(toplevel);
+  if (xdgSurface != nullptr) xdg_surface_destroy(xdgSurface);
+  if (surface != nullptr) wl_surface_destroy(surface);
+  *this = Toplevel{};
+}
+
 Output::~Output() {
   DropScene();
+  retired_.Destroy();
+  top_.Destroy();
   if (ownBlack_ && black_ != nullptr) wl_buffer_destroy(black_);
-  if (fractional_ != nullptr) wp_fractional_scale_v1_destroy(fractional_);
-  if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
-  if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);
-  if (xdgSurface_ != nullptr) xdg_surface_destroy(xdgSurface_);
-  if (surface_ != nullptr) wl_surface_destroy(surface_);
   if (wl_output_get_version(output_) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
     wl_output_release(output_);
   } else {
@@ -64,24 +70,39 @@ Output::~Output() {
 }
 
 void Output::MakeSurface(const Globals& globals) {
-  if (surface_ != nullptr) return;
-  surface_ = wl_compositor_create_surface(globals.compositor);
-  xdgSurface_ = xdg_wm_base_get_xdg_surface(globals.wmBase, surface_);
-  xdg_surface_add_listener(xdgSurface_, &kSurfaceListener, this);
-  toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-  xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
-  xdg_toplevel_set_title(toplevel_, "Form1");
-  xdg_toplevel_set_app_id(toplevel_, "queuesaver");
-  xdg_toplevel_set_fullscreen(toplevel_, output_);
-  if (globals.viewporter != nullptr) viewport_ = wp_viewporter_get_viewport(globals.viewporter, surface_);
+  if (top_.surface != nullptr) return;
+  top_.surface = wl_compositor_create_surface(globals.compositor);
+  top_.xdgSurface = xdg_wm_base_get_xdg_surface(globals.wmBase, top_.surface);
+  xdg_surface_add_listener(top_.xdgSurface, &kSurfaceListener, this);
+  top_.toplevel = xdg_surface_get_toplevel(top_.xdgSurface);
+  xdg_toplevel_add_listener(top_.toplevel, &kToplevelListener, this);
+  xdg_toplevel_set_title(top_.toplevel, "Form1");
+  xdg_toplevel_set_app_id(top_.toplevel, "queuesaver");
+  xdg_toplevel_set_fullscreen(top_.toplevel, output_);
+  if (globals.viewporter != nullptr) top_.viewport = wp_viewporter_get_viewport(globals.viewporter, top_.surface);
   if (globals.viewporter != nullptr && globals.fractionalScales != nullptr) {
-    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractionalScales, surface_);
-    wp_fractional_scale_v1_add_listener(fractional_, &kFractionalListener, this);
+    top_.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(globals.fractionalScales, top_.surface);
+    wp_fractional_scale_v1_add_listener(top_.fractional, &kFractionalListener, this);
   }
-  wl_surface_commit(surface_);
+  wl_surface_commit(top_.surface);
+  attached_ = false;
+  mapped_ = false;
 }
 
-SurfaceScale Output::Scale() const { return SurfaceScale::Of(scale_, preferred120_, fractional_ != nullptr); }
+void Output::Renew(const Globals& globals) {
+  if (top_.surface == nullptr) return;
+  DropScene();
+  retired_.Destroy();
+  retired_ = top_;
+  // Whatever the compositor still says of the old one is not listened to.
+  wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(retired_.xdgSurface), nullptr);
+  wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(retired_.toplevel), nullptr);
+  if (retired_.fractional != nullptr) wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(retired_.fractional), nullptr);
+  top_ = Toplevel{};
+  MakeSurface(globals);
+}
+
+SurfaceScale Output::Scale() const { return SurfaceScale::Of(scale_, preferred120_, top_.fractional != nullptr); }
 
 DeviceRect Output::Bounds() const {
   const SurfaceScale s = Scale();
@@ -97,16 +118,18 @@ void Output::Cover(const Globals& globals, wl_buffer* pixel) {
   const SurfaceScale s = Scale();
   const int width = Width();
   const int height = Height();
+  // No buffer before the first configure.
+  if (!top_.configured) return;
   if (attached_ && width == coveredWidth_ && height == coveredHeight_ && s == coveredScale_) return;
-  if (viewport_ != nullptr) {
+  if (top_.viewport != nullptr) {
     // One pixel, stretched over the surface.
     if (!attached_) {
       black_ = pixel;
-      wl_surface_set_buffer_scale(surface_, 1);
-      wl_surface_attach(surface_, black_, 0, 0);
-      DamageAll(surface_);
+      wl_surface_set_buffer_scale(top_.surface, 1);
+      wl_surface_attach(top_.surface, black_, 0, 0);
+      DamageAll(top_.surface);
     }
-    wp_viewport_set_destination(viewport_, width, height);
+    wp_viewport_set_destination(top_.viewport, width, height);
   } else {
     // A black buffer of the surface's size, made again when the size changes.
     if (ownBlack_ && black_ != nullptr && (width != coveredWidth_ || height != coveredHeight_ || s != coveredScale_)) {
@@ -117,9 +140,9 @@ void Output::Cover(const Globals& globals, wl_buffer* pixel) {
       black_ = MakeBlackBuffer(globals, s.Device(width), s.Device(height));
       ownBlack_ = true;
     }
-    wl_surface_set_buffer_scale(surface_, s.BufferScale());
-    wl_surface_attach(surface_, black_, 0, 0);
-    DamageAll(surface_);
+    wl_surface_set_buffer_scale(top_.surface, s.BufferScale());
+    wl_surface_attach(top_.surface, black_, 0, 0);
+    DamageAll(top_.surface);
   }
   attached_ = true;
   coveredWidth_ = width;
@@ -129,13 +152,14 @@ void Output::Cover(const Globals& globals, wl_buffer* pixel) {
 }
 
 void Output::ShowScene(const Globals& globals, wl_buffer* buffer, const DeviceRect& place, const DeviceRect& damage) {
+  if (!top_.configured) return;
   bool whole = false;
   if (scene_ == nullptr) {
     scene_ = std::make_unique<Scene>();
     scene_->surface = wl_compositor_create_surface(globals.compositor);
     // Synchronized, as a new subsurface is: its buffer and its place go up
     // together, with the toplevel's commit.
-    scene_->subsurface = wl_subcompositor_get_subsurface(globals.subcompositor, scene_->surface, surface_);
+    scene_->subsurface = wl_subcompositor_get_subsurface(globals.subcompositor, scene_->surface, top_.surface);
     wl_region* none = wl_compositor_create_region(globals.compositor);
     wl_surface_set_input_region(scene_->surface, none);
     wl_region_destroy(none);
@@ -222,20 +246,25 @@ void Output::DropScene() {
 }
 
 void Output::Hide() {
-  if (surface_ == nullptr) return;
+  retired_.Destroy();
+  if (top_.surface == nullptr) return;
   DropScene();
-  wl_surface_attach(surface_, nullptr, 0, 0);
+  wl_surface_attach(top_.surface, nullptr, 0, 0);
   attached_ = false;
   pending_ = true;
 }
 
 void Output::Commit() {
-  if (!pending_ || surface_ == nullptr) return;
-  wl_surface_commit(surface_);
+  if (!pending_ || top_.surface == nullptr) return;
+  wl_surface_commit(top_.surface);
   pending_ = false;
-  // A compositor may place a surface where it likes before it has content, so
-  // full screen on its output is asked for again once it is mapped.
-  if (attached_ && !mapped_) xdg_toplevel_set_fullscreen(toplevel_, output_);
+  if (attached_ && !mapped_) {
+    // A compositor may place a surface where it likes before it has content,
+    // so full screen on its output is asked for again once it is mapped; a
+    // toplevel it replaces may go now.
+    xdg_toplevel_set_fullscreen(top_.toplevel, output_);
+    retired_.Destroy();
+  }
   mapped_ = mapped_ || attached_;
 }
 
@@ -262,23 +291,30 @@ void Output::Done(void* data, wl_output*) {
 
 void Output::ScaleFactor(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->SetScale(factor); }
 
+// A retired toplevel's events have no data: they are passed over.
 void Output::SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+  if (data == nullptr) return;
   xdg_surface_ack_configure(surface, serial);
   auto& o = *static_cast<Output*>(data);
   o.configured_ = true;
+  o.top_.configured = true;
   o.pending_ = true;
   o.owner_.Configured(o);
 }
 
 void Output::ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
+  if (data == nullptr) return;
   auto& o = *static_cast<Output*>(data);
   o.configuredWidth_ = width;
   o.configuredHeight_ = height;
 }
 
-void Output::ToplevelClose(void* data, xdg_toplevel*) { static_cast<Output*>(data)->owner_.CloseRequested(); }
+void Output::ToplevelClose(void* data, xdg_toplevel*) {
+  if (data != nullptr) static_cast<Output*>(data)->owner_.CloseRequested();
+}
 
 void Output::PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale120) {
+  if (data == nullptr) return;
   auto& o = *static_cast<Output*>(data);
   o.preferred120_ = static_cast<int>(scale120);
   o.owner_.Configured(o);

@@ -16,6 +16,12 @@
 // or where the compositor offers fractional scales and viewports, at the one it
 // prefers for the surface (SurfaceScale.h). Every configure is answered by a
 // commit; none needs a buffer the compositor may still hold.
+//
+// When another output goes, a compositor may move this surface out of sight or
+// take the keyboard from it (sway shows the gone output's workspace on this one,
+// over the saver's): Renew gives the output a new toplevel, which the compositor
+// places and focuses as a new full-screen window, and the old one goes once the
+// new one shows.
 #pragma once
 
 #include <cstdint>
@@ -49,12 +55,15 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   [[nodiscard]] std::uint32_t Name() const { return name_; }
-  [[nodiscard]] wl_surface* Surface() const { return surface_; }
-  [[nodiscard]] bool Owns(const wl_surface* surface) const { return surface != nullptr && surface == surface_; }
+  [[nodiscard]] bool Owns(const wl_surface* surface) const {
+    return surface != nullptr && (surface == top_.surface || surface == retired_.surface);
+  }
 
   // Makes the full-screen toplevel once; its first commit asks for the first
   // configure.
   void MakeSurface(const Globals& globals);
+  // A new toplevel in place of the one there is (see above).
+  void Renew(const Globals& globals);
   // Configured, with a size of its own or the output's.
   [[nodiscard]] bool Ready() const { return configured_ && Width() > 0 && Height() > 0; }
   // The output's place in the layout and its surface's size, in logical pixels.
@@ -81,9 +90,19 @@ class Output {
   // Commits what changed since the last commit, and always a configure's
   // acknowledgement.
   void Commit();
-  [[nodiscard]] bool NeedsCommit() const { return pending_; }
 
  private:
+  // The xdg toplevel and what hangs on its surface.
+  struct Toplevel {
+    wl_surface* surface = nullptr;
+    xdg_surface* xdgSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
+    bool configured = false;  // has had its first configure: a buffer may go up
+    void Destroy();
+  };
+
   void SetScale(int factor) { scale_ = factor > 1 ? factor : 1; }
 
   // --- listeners ---
@@ -116,14 +135,11 @@ class Output {
   int scale_ = 1;
   int preferred120_ = 0;  // the surface's preferred fractional scale; 0 while none was sent
 
-  wl_surface* surface_ = nullptr;
-  xdg_surface* xdgSurface_ = nullptr;
-  xdg_toplevel* toplevel_ = nullptr;
-  wp_viewport* viewport_ = nullptr;
-  wp_fractional_scale_v1* fractional_ = nullptr;
+  Toplevel top_;
+  Toplevel retired_;  // the one a Renew replaced, until the new one shows
   int configuredWidth_ = 0;  // the last configure's size; 0 leaves it to us
   int configuredHeight_ = 0;
-  bool configured_ = false;
+  bool configured_ = false;  // a size is known from a configure
   bool pending_ = false;  // state (or an acknowledged configure) awaits a commit
   bool mapped_ = false;
   // What the surface shows: its black buffer (its own without viewporter,

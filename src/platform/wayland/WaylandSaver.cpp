@@ -215,6 +215,12 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   // once it may draw), and whatever that puts up.
   void AfterEvents() {
     if (closed_) Stop();
+    if (renew_) {
+      // An output went: the compositor may have moved the others' surfaces out
+      // of sight or taken the keyboard from them.
+      renew_ = false;
+      for (const auto& o : outputs_) o->Renew(globals_);
+    }
     if (relayout_) Relayout();
     if (displaysChanged_ && form_ != nullptr) {
       MakeWritable();
@@ -343,6 +349,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
     if (sceneOutput_ == gone->get()) sceneOutput_ = nullptr;  // until the relayout picks another
     outputs_.erase(gone);
     relayout_ = true;
+    renew_ = true;
   }
 
   static WaylandSaver& Of(void* data) { return *static_cast<WaylandSaver*>(data); }
@@ -382,6 +389,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   bool displaysChanged_ = false;
   bool released_ = false;
   bool closed_ = false;
+  bool renew_ = false;
   bool backlog_ = false;  // the compositor has not read what was sent
 };
 
