@@ -136,11 +136,11 @@ class Output {
   int preferred120_ = 0;  // the surface's preferred fractional scale; 0 while none was sent
 
   Toplevel top_;
-  Toplevel retired_;  // the one a Renew replaced, until the new one shows
+  Toplevel retired_;         // the one a Renew replaced, until the new one shows
   int configuredWidth_ = 0;  // the last configure's size; 0 leaves it to us
   int configuredHeight_ = 0;
   bool configured_ = false;  // a size is known from a configure
-  bool pending_ = false;  // state (or an acknowledged configure) awaits a commit
+  bool pending_ = false;     // state (or an acknowledged configure) awaits a commit
   bool mapped_ = false;
   // What the surface shows: its black buffer (its own without viewporter,
   // attached since the last Hide) and the size and scale it was put up at.
