@@ -515,8 +515,11 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
     Form1 form(host, surface.Drawing(), uniform, host);
     host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
     form.Form_Load();
-    ASSERT_FALSE(host.sizes.empty());
-    EXPECT_EQ(host.sizes.back().dpi, c.sceneDpi);
+    const FrameBuffer& buffer = surface.Drawing().Buffer();
+    EXPECT_EQ(buffer.Dpi(), c.sceneDpi);
+    // The buffer holds no more than the display's own pixels.
+    EXPECT_LE(buffer.DeviceWidth(), c.width);
+    EXPECT_LE(buffer.DeviceHeight(), c.height);
     EXPECT_FLOAT_EQ(form.OriginX(), c.originX);
     EXPECT_EQ(form.OriginY(), c.originY);
     if (c.window) {
@@ -531,6 +534,35 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
       EXPECT_GE(p.area.Top + p.top, 0);
       EXPECT_LE(p.area.Right + p.left, c.width);
       EXPECT_LE(p.area.Bottom + p.top, c.height);
+    }
+  }
+}
+
+// However large a display's scale, the buffer holds no more than the display's
+// own pixels: at 30 and 100 times 96 dpi (64 x 36 and 20 x 11 logical pixels on
+// 1920 x 1080) the scene runs off every edge, drawn at that scale, and the
+// buffer is the display's size at most (the scene's box would be 21990 x 9600
+// and 73300 x 32000 device pixels).
+TEST(Origin, HugeScalesGiveABufferNoLargerThanTheDisplay) {
+  for (const int dpi : {2880, 9600}) {
+    SCOPED_TRACE(::testing::Message() << dpi << " dpi");
+    FakeHost host({1920, 1080});
+    host.dpi = dpi;
+    RecordingSurface surface(1920, 1080);
+    host.surface = &surface;
+    ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    Form1 form(host, surface.Drawing(), uniform, host);
+    host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
+    form.Form_Load();
+    const FrameBuffer& buffer = surface.Drawing().Buffer();
+    EXPECT_EQ(buffer.Dpi(), dpi);
+    EXPECT_LE(buffer.DeviceWidth(), 1920);
+    EXPECT_LE(buffer.DeviceHeight(), 1080);
+    EXPECT_LT(form.OriginX(), 0.0f);
+    EXPECT_LT(form.OriginY(), 0);
+    for (const FakeHost::Presented& p : host.presents) {
+      EXPECT_GE(p.area.Left + p.left, 0);
+      EXPECT_LE(p.area.Right + p.left, 1920);
     }
   }
 }

@@ -123,13 +123,15 @@ void Form1::TakeArea() {
   area.height = logicalOf(area.display.Height);
   FrameBuffer& buffer = surface_.Buffer();
   // The scene's box, one logical column more for the origin's rounding, at the
-  // scene's scale.
+  // scene's scale; but never more than the display's own pixels: where the box
+  // is larger, the scene runs off the display's edges and the buffer holds what
+  // falls on the display (PlaceBuffer), so no scale, however large, sizes it.
   const auto deviceOf = [&area](int logicalPixels) {
     return static_cast<int>((static_cast<long long>(logicalPixels) * area.dpi + FrameBuffer::kBaseDpi - 1) /
                             FrameBuffer::kBaseDpi);
   };
-  const int width = deviceOf(scene::kBoxWidth + 1);
-  const int height = deviceOf(scene::kBoxHeight);
+  const int width = std::min(deviceOf(scene::kBoxWidth + 1), std::max(area.display.Width, 1));
+  const int height = std::min(deviceOf(scene::kBoxHeight), std::max(area.display.Height, 1));
   if (buffer.Dpi() != area.dpi || buffer.DeviceWidth() != width || buffer.DeviceHeight() != height)
     host_.SizeBuffer(width, height, area.dpi);
   area_ = area;
@@ -148,7 +150,11 @@ bool Form1::AreaHoldsOrigin() const {
          within(OriginY_, area_.height - scene::kLayoutHeight);
 }
 
-void Form1::PlaceBuffer() { surface_.Buffer().SetOrigin(Surface::ToPixel(OriginX_), OriginY_); }
+// The buffer starts at the scene's origin, or at the display's edge where the
+// scene starts before it (a display smaller than the scene's place).
+void Form1::PlaceBuffer() {
+  surface_.Buffer().SetOrigin(std::max(Surface::ToPixel(OriginX_), 0), std::max<int>(OriginY_, 0));
+}
 
 void Form1::DisplaysChanged() {
   TakeArea();

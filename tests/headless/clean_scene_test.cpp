@@ -131,16 +131,21 @@ TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
         ++changes;
         const Display& area = show.Show().SceneArea();
         EXPECT_EQ(area.Width, change.width);
-        // The whole scene is on the new screen at once: the frame's time axis lit.
+        // The whole scene is on the new screen at once: the frame's time axis lit
+        // from its start, or from the screen's first column where the scene starts
+        // before the screen (the buffer holds what falls on the screen).
         const Form1& form = show.Show();
         const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
-        EXPECT_EQ(show.Buffer().At(ox + scene::kGraphLeft, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
+        EXPECT_EQ(show.Buffer().At(std::max(ox + scene::kGraphLeft, show.Buffer().OriginX()), oy + scene::kTimeAxisY),
+                  form.Fore())
+            << "wait " << waits;
         // Its right end: the last device column before the next logical pixel's (at
-        // a scale below 1 a logical pixel may have no device column of its own).
+        // a scale below 1 a logical pixel may have no device column of its own),
+        // or the screen's last column where the axis runs off the screen.
         const FrameBuffer& buffer = show.Buffer();
-        EXPECT_EQ(
-            buffer.DeviceAt(buffer.DeviceX(ox + scene::kGraphRight + 1) - 1, buffer.DeviceY(oy + scene::kTimeAxisY)),
-            form.Fore())
+        EXPECT_EQ(buffer.DeviceAt(std::min(buffer.DeviceX(ox + scene::kGraphRight + 1), buffer.DeviceWidth()) - 1,
+                                  buffer.DeviceY(oy + scene::kTimeAxisY)),
+                  form.Fore())
             << "wait " << waits;
       }
     const Form1& form = show.Show();
