@@ -63,10 +63,14 @@ shot() {
 }
 
 # Starts sway with the configuration on stdin and waits for its sockets; exports
-# WAYLAND_DISPLAY and SWAYSOCK for as_user.
+# WAYLAND_DISPLAY and SWAYSOCK for as_user. After stop_sway it starts another.
+DROPPED=""
 start_sway() {
   cat >"$WL_HOME/config"
-  drop_to_test_user "$WL_HOME" "$BIN"
+  if [ -z "$DROPPED" ]; then
+    drop_to_test_user "$WL_HOME" "$BIN"
+    DROPPED=1
+  fi
   setsid "${as_user[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$WL_HOME/config" >"$E2E_TMP/sway.log" 2>&1 &
   SWAY=$!
@@ -113,6 +117,14 @@ start_nested_sway() {
   fail "the nested sway did not start within 10 s: $(cat "$E2E_TMP/nested.log")"
 }
 close_output() { SWAYSOCK=$OUTER_SWAYSOCK as_user swaymsg "[title=\"wlroots - $1\"] kill" >/dev/null; }
+
+# Ends the sway of start_sway and whatever it started, so that start_sway can
+# start another.
+stop_sway() {
+  end_session "$SWAY" 100
+  SWAY=""
+  rm -rf "${WL_HOME:?}/run/"*
+}
 
 # Waits up to $2 seconds (default 10) until $1 views named Form1 are mapped.
 wait_views() {

@@ -10,44 +10,36 @@
 #   starts.sh <queuesaver> <wayland_probe> <frame_check> <input_device> <cover_watch>
 source "$(dirname "$0")/lib.sh"
 install_bin "$1" "$3" "$5"
-start_sway <<'CFG'
-output HEADLESS-1 resolution 1280x800 position 0 0
-CFG
-start_input "$4"
-input_do keyboard
-input_do move 400 300
 
-# Makes the second output, of size $1 (the first time; after that it is
-# enabled again). sway 1.7 takes no output away, it disables it.
-SECOND=""
-second_output() {
-  if [ -z "$SECOND" ]; then
-    sway_msg create_output
-    SECOND=$(as_user swaymsg -t get_outputs | grep -o '"name": "HEADLESS-[0-9]*"' | cut -d'"' -f4 | grep -vx HEADLESS-1 |
-      tail -n1) || true
-    [ -n "$SECOND" ] || fail "no second output was made"
-  fi
-  sway_msg output "$SECOND" enable resolution "$1"
-}
 # Waits up to $2 seconds for a line starting with $1 in the watch's report.
 watch_says() {
   for _ in $(seq 1 $(($2 * 100))); do
     grep -q "^$1" "$E2E_TMP/watch" && return 0
-    grep -q "^not covered" "$E2E_TMP/watch" && fail "round $round ($when, first output $first): $(cat "$E2E_TMP/watch")"
+    grep -q "^not covered" "$E2E_TMP/watch" && fail "round $round ($second made $when the start): $(cat "$E2E_TMP/watch")"
     sleep 0.01
   done
   fail "round $round: the watch said no '$1' within $2 s: $(cat "$E2E_TMP/watch" "$E2E_TMP/watch.err")"
 }
 
+# Makes the second output, of size $1.
+second_output() {
+  sway_msg create_output
+  sway_msg output HEADLESS-2 resolution "$1"
+}
+
 for round in $(seq 1 10); do
   # Rounds 1-5: the scene's output 1280x800 beside a 1920x1080 one; 6-10 the
   # other way round. Odd rounds make the second output before the start, even
-  # ones just after it.
+  # ones just after it; every round on a sway of its own, so every output is new.
   if [ "$round" -le 5 ]; then first=1280x800 second=1920x1080; else first=1920x1080 second=1280x800; fi
-  [ "$round" = 6 ] && sway_msg output HEADLESS-1 resolution 1920x1080
   when=before
   [ $((round % 2)) = 0 ] && when=after
-  [ -z "$SECOND" ] || sway_msg output "$SECOND" disable
+  start_sway <<CFG
+output HEADLESS-1 resolution $first position 0 0
+CFG
+  start_input "$4"
+  input_do keyboard
+  input_do move 400 300
   [ "$when" = before ] && second_output "$second"
   spawn "$E2E_TMP/watch" "$E2E_TMP/watch.err" "$BIN/cover_watch" --outputs 2 --every 30 --within 1000 \
     --check "$BIN/frame_check" --keep -- "$BIN/queuesaver" /s
@@ -71,5 +63,9 @@ for round in $(seq 1 10); do
   [ "$status" = 0 ] || fail "round $round: $how ended it with status $status"
   [ $((at - asked)) -le 300 ] || fail "round $round: $how took $((at - asked)) ms to end it (more than 300)"
   wait "$watch" 2>/dev/null || true
-  echo "ok: round $round (first output $first, the second made $when the start): $(grep '^covered' "$E2E_TMP/watch") ms, $how ended it in $((at - asked)) ms"
+  echo "ok: round $round (the scene's output $first, a $second one made $when the start):" \
+    "$(grep '^covered' "$E2E_TMP/watch") ms, $how ended it in $((at - asked)) ms"
+  exec 5>&-
+  stop_sway
+  rm -f "$E2E_TMP/input.in"
 done

@@ -39,7 +39,7 @@ constexpr std::int64_t kAnswerNs = 3'000'000'000;
 // How long a show about to draw waits for the compositor to give back a buffer
 // before it makes another: one that holds the buffer it shows gives the one
 // before back as soon as it has taken the next.
-constexpr std::int64_t kReleaseGraceNs = 5'000'000;
+constexpr std::int64_t kReleaseGraceNs = 20'000'000;
 
 class WaylandSaver final : public Host, private Output::Owner, private Seat::Sink {
  public:
