@@ -96,12 +96,8 @@ void Done(void* data, wl_output*) {
 void Scale(void*, wl_output*, std::int32_t) {}
 void Name(void*, wl_output*, const char*) {}
 void Description(void*, wl_output*, const char*) {}
-const wl_output_listener kOutputListener = {.geometry = &Geometry,
-                                            .mode = &Mode,
-                                            .done = &Done,
-                                            .scale = &Scale,
-                                            .name = &Name,
-                                            .description = &Description};
+const wl_output_listener kOutputListener = {
+    .geometry = &Geometry, .mode = &Mode, .done = &Done, .scale = &Scale, .name = &Name, .description = &Description};
 
 void Ping(void*, xdg_wm_base* wm, std::uint32_t serial) { xdg_wm_base_pong(wm, serial); }
 const xdg_wm_base_listener kWmListener = {.ping = &Ping};
@@ -120,7 +116,8 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     auto c = std::make_unique<Cover>();
     c->bare = &b;
-    c->output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, version < 3 ? version : 3));
+    c->output =
+        static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, version < 3 ? version : 3));
     wl_output_add_listener(c->output, &kOutputListener, c.get());
     b.covers.push_back(std::move(c));
   }

@@ -1,8 +1,7 @@
-// The Wayland saver: the registry, the outputs and the seat joined to the show,
-// its presents and its wait.
+// The Wayland saver: the registry, the outputs, the seat and the scene's buffers
+// joined to the show as its Host, with its presents and its wait.
 #include "platform/wayland/WaylandSaver.h"
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 
 #include "platform/posix/DeadlineWait.h"
 #include "platform/posix/StartFailure.h"
+#include "platform/wayland/Connection.h"
 #include "platform/wayland/Globals.h"
 #include "platform/wayland/Outputs.h"
 #include "platform/wayland/SceneBuffers.h"
@@ -44,23 +44,23 @@ constexpr std::int64_t kReleaseGraceNs = 20'000'000;
 class WaylandSaver final : public Host, private Output::Owner, private Seat::Sink {
  public:
   WaylandSaver(wl_display* display, Clock& clock, DeadlineWait& wait)
-      : display_(display), clock_(clock), wait_(wait), seat_(*this) {
+      : connection_(display, wait), clock_(clock), seat_(*this) {
     buffers_.SetReleased([this] { released_ = true; });
   }
 
+  // Everything made on the connection goes before it closes.
   ~WaylandSaver() override {
     outputs_.clear();
     buffers_.Drop();
     if (pixel_ != nullptr) wl_buffer_destroy(pixel_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
-    wl_display_disconnect(display_);
   }
 
   // The globals, the outputs and the first configure of a surface on each,
   // before anything shows; a compositor silent for 3 s fails the start.
   void Open() {
     const std::int64_t deadline = steady_.NowNs() + kAnswerNs;
-    registry_ = wl_display_get_registry(display_);
+    registry_ = wl_display_get_registry(connection_.Display());
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     RoundTrip(deadline);
     if (globals_.compositor == nullptr || globals_.shm == nullptr || globals_.subcompositor == nullptr)
@@ -92,21 +92,21 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   // the pointer is there; elsewhere the compositor draws its own, so showing it
   // again needs nothing.
   void ShowCursor(bool visible) override {
-    if (backlog_) return;
+    if (connection_.Backlogged()) return;
     seat_.HideCursor(!visible);
-    SendOut();
+    connection_.SendOut();
   }
 
   // Shown, the surfaces go up at the show's first wait, with its first frame.
   void ShowWindow(bool visible) override {
     shown_ = visible;
-    if (visible || backlog_) return;
+    if (visible || connection_.Backlogged()) return;
     for (const auto& o : outputs_) {
       o->Hide();
       o->Commit();
     }
     shownPlace_ = DeviceRect{};
-    SendOut();
+    connection_.SendOut();
   }
 
   std::vector<Display> Displays() override { return displays_; }
@@ -134,80 +134,23 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   }
 
   [[noreturn]] void EndProgram() override {
-    if (!backlog_) wl_display_flush(display_);
+    if (!connection_.Backlogged()) wl_display_flush(connection_.Display());
     std::fflush(nullptr);
     std::_Exit(0);
   }
 
  private:
   // --- the connection ---
-  // Dispatches what is queued; else waits until deadlineNs on `clock` for the
-  // display or an end signal, reads the display only when it has data, and
-  // dispatches that. The number of events dispatched (at least 1 after an end
-  // signal), 0 at the deadline.
+  // One batch of events, or the deadline; an end signal stops the show.
   int Pump(std::int64_t deadlineNs, Clock& clock) {
-    int n = Dispatched(wl_display_dispatch_pending(display_));
-    if (n > 0) return n;
-    for (;;) {
-      while (wl_display_prepare_read(display_) != 0)
-        if ((n = Dispatched(wl_display_dispatch_pending(display_))) > 0) return n;
-      short events = POLLIN;
-      if (wl_display_flush(display_) < 0) {
-        if (errno != EAGAIN) {
-          wl_display_cancel_read(display_);
-          Lost();
-        }
-        events |= POLLOUT;
-      } else {
-        backlog_ = false;
-      }
-      const auto woken = wait_.Until(wl_display_get_fd(display_), events, deadlineNs, clock);
-      if (woken && (woken->display & ~POLLOUT) != 0) {
-        if (wl_display_read_events(display_) < 0) Lost();
-      } else {
-        wl_display_cancel_read(display_);
-      }
-      if (!woken) return 0;
-      if (woken->signalled) Stop();
-      n = Dispatched(wl_display_dispatch_pending(display_));
-      if (n > 0 || woken->signalled) return std::max(n, 1);
-    }
+    const Connection::Batch batch = connection_.Pump(deadlineNs, clock);
+    if (batch.signalled) Stop();
+    return batch.events + (batch.signalled ? 1 : 0);
   }
 
-  int Dispatched(int n) {
-    if (n < 0) Lost();
-    return n;
-  }
-
-  // A sync's answer, dispatching whatever comes before it.
   void RoundTrip(std::int64_t deadlineNs) {
-    bool done = false;
-    wl_callback* sync = wl_display_sync(display_);
-    wl_callback_add_listener(sync, &kSyncListener, &done);
-    while (!done) {
-      if (Pump(deadlineNs, steady_) == 0) {
-        wl_callback_destroy(sync);
-        throw StartFailure("the Wayland compositor did not answer within 3 s");
-      }
-    }
-    wl_callback_destroy(sync);
-  }
-
-  // Sends what is queued; a compositor that reads nothing leaves it queued, and
-  // nothing more is sent until it reads again.
-  void SendOut() {
-    if (wl_display_flush(display_) < 0) {
-      if (errno != EAGAIN) Lost();
-      backlog_ = true;
-    }
-  }
-
-  [[noreturn]] void Lost() {
-    const int error = wl_display_get_error(display_);
-    std::fprintf(stderr, "queuesaver: lost the connection to the Wayland compositor (%s)\n",
-                 std::strerror(error != 0 ? error : EPIPE));
-    std::fflush(nullptr);
-    std::_Exit(1);
+    if (!connection_.RoundTrip(deadlineNs, steady_))
+      throw StartFailure("the Wayland compositor did not answer within 3 s");
   }
 
   // --- the layout ---
@@ -262,7 +205,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   // Commits what changed: black on every output that is configured, the
   // scene's change on its output, every configure's acknowledgement.
   void Flush() {
-    if (backlog_) return;
+    if (connection_.Backlogged()) return;
     if (shown_) {
       for (const auto& o : outputs_)
         if (o->Ready()) o->Cover(globals_, pixel_);
@@ -270,7 +213,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
     }
     for (const auto& o : outputs_) o->Commit();
     released_ = false;
-    SendOut();
+    connection_.SendOut();
   }
 
   void PresentScene() {
@@ -359,18 +302,15 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   }
   static void RegistryGlobalRemove(void* data, wl_registry*, std::uint32_t name) { Of(data).GlobalRemove(name); }
   static void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
-  static void SyncDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
   static constexpr wl_registry_listener kRegistryListener = {
       .global = &WaylandSaver::RegistryGlobal,
       .global_remove = &WaylandSaver::RegistryGlobalRemove,
   };
   static constexpr xdg_wm_base_listener kWmBaseListener = {.ping = &WaylandSaver::Ping};
-  static constexpr wl_callback_listener kSyncListener = {.done = &WaylandSaver::SyncDone};
 
-  wl_display* display_;
+  Connection connection_;  // first made, last gone
   Clock& clock_;
   SteadyClock steady_;  // the start's and the buffers' waits are real time
-  DeadlineWait& wait_;
   wl_registry* registry_ = nullptr;
   Globals globals_;
   Seat seat_;
@@ -390,7 +330,6 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   bool released_ = false;
   bool closed_ = false;
   bool renew_ = false;
-  bool backlog_ = false;  // the compositor has not read what was sent
 };
 
 }  // namespace

@@ -11,18 +11,18 @@
 //
 // The cursor is hidden over the saver's surfaces; a key, a button, the wheel or
 // a pointer move reach Form1's handlers as on X (Seat.h). The event wait is the
-// one both hosts share (DeadlineWait.h) on the display's descriptor, reading
-// the display only when it has data (prepare_read, read_events,
-// dispatch_pending); nothing is sent while the compositor does not read what
-// was sent before, so a stalled compositor delays no end. SIGTERM, SIGINT and
+// one both hosts share (DeadlineWait.h) on the display's descriptor
+// (Connection.h); nothing is sent while the compositor does not read what was
+// sent before, so a stalled compositor delays no end. SIGTERM, SIGINT and
 // SIGHUP and a close from the compositor ask the show to stop, so it ends
 // through its end sequence with status 0. A compositor that does not answer
 // within 3 s of the start, or goes away, ends the process with one line on
 // stderr and status 1.
 //
 // The rooms: Outputs.h the outputs and their surfaces, Seat.h the seat and its
-// input, SceneBuffers.h the scene's memory, Globals.h what is bound; this
-// file's saver joins them to the show as its Host.
+// input, SceneBuffers.h the scene's memory, Connection.h the connection and its
+// wait, Globals.h what is bound; this file's saver joins them to the show as
+// its Host.
 #pragma once
 
 #include "saver/RunShow.h"
