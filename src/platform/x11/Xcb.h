@@ -13,12 +13,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace qs {
+#include "platform/posix/StartFailure.h"
 
-// A start that cannot go on; its text is the one line the program prints.
-struct StartFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace qs {
 
 // An XCB reply, freed when it goes out of scope.
 template <typename T>
