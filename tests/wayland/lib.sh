@@ -153,6 +153,21 @@ screen_is_frame() {
       "$E2E_TMP/screen-$output.ppm" -depth 8 txt:- | grep -v '#000000' | sed -n '2,3p' | tr -s ' ' | tr '\n' ' '))"
 }
 
+# Output $2 shows the scene's whole static frame (frame_check $1 passes on its
+# screenshot), at size $3 (W x H) when given: looked at up to 10 times 0.2 s
+# apart, as a change may still be on its way; fails saying $4 otherwise. Sets
+# LOOKS to the number of looks it took.
+LOOKS=""
+frame_on() {
+  local check=$1 output=$2 size=${3:-} why=$4 shot="$E2E_TMP/frame-$2.ppm"
+  for LOOKS in $(seq 1 10); do
+    shot "$shot" "$output"
+    { [ -z "$size" ] || [ "$(shot_size "$shot")" = "$size" ]; } && "$check" "$shot" >"$E2E_TMP/check" && return 0
+    sleep 0.2
+  done
+  fail "$why: $output shows $(shot_size "$shot"), $(cat "$E2E_TMP/check")"
+}
+
 # Output $1 is black all over: one colour, (0, 0, 0). With $2 tries (1 unless
 # given) 0.2 s apart, an output that has just come may turn black meanwhile.
 output_black() {

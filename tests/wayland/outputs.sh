@@ -46,13 +46,7 @@ echo "ok: an output added while it runs is black at once, the scene repainted wh
 # buffer: the scene is repainted whole there. (Outputs that go are removal.sh's:
 # sway 1.7 cannot disable a headless output.)
 sway_msg output HEADLESS-1 resolution 1600x900
-for try in $(seq 1 10); do
-  shot "$E2E_TMP/mode.ppm" HEADLESS-1
-  [ "$(shot_size "$E2E_TMP/mode.ppm")" = 1600x900 ] && "$CHECK" "$E2E_TMP/mode.ppm" >"$E2E_TMP/check" && break
-  sleep 0.2
-done
-[ "$(shot_size "$E2E_TMP/mode.ppm")" = 1600x900 ] && "$CHECK" "$E2E_TMP/mode.ppm" >"$E2E_TMP/check" ||
-  fail "no whole scene after the scene's output went to 1600x900: $(shot_size "$E2E_TMP/mode.ppm"), $(cat "$E2E_TMP/check")"
+frame_on "$CHECK" HEADLESS-1 1600x900 "no whole scene after the scene's output went to 1600x900"
 output_black HEADLESS-2
 output_black HEADLESS-3
 kill -0 "$pid" 2>/dev/null || fail "the saver ended when the scene's output changed mode: $(cat "$E2E_TMP/err")"

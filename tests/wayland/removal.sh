@@ -54,13 +54,8 @@ echo "ok: an output that came and went: the scene stays whole in its place, the 
 
 close_output WL-1
 output_gone WL-1
-for try in $(seq 1 10); do
-  shot "$E2E_TMP/scene.ppm" WL-2
-  "$CHECK" "$E2E_TMP/scene.ppm" >"$E2E_TMP/check" && break
-  sleep 0.2
-done
-"$CHECK" "$E2E_TMP/scene.ppm" >"$E2E_TMP/check" || fail "the scene's output went, and the next shows no whole scene: $(cat "$E2E_TMP/check")"
-echo "ok: the scene's output went: the next output shows the whole scene (look $try)"
+frame_on "$CHECK" WL-2 "" "the scene's output went, and the next shows no whole scene"
+echo "ok: the scene's output went: the next output shows the whole scene (look $LOOKS)"
 
 # The saver has the keyboard still: a key ends it.
 asked=$(now_ms)

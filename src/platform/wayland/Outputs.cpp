@@ -157,8 +157,8 @@ void Output::ShowScene(const Globals& globals, wl_buffer* buffer, const DeviceRe
   if (scene_ == nullptr) {
     scene_ = std::make_unique<Scene>();
     scene_->surface = wl_compositor_create_surface(globals.compositor);
-    // Synchronized, as a new subsurface is: its buffer and its place go up
-    // together, with the toplevel's commit.
+    // Synchronized, as a new subsurface is, until the toplevel's commit has
+    // put it up (see below).
     scene_->subsurface = wl_subcompositor_get_subsurface(globals.subcompositor, scene_->surface, top_.surface);
     wl_region* none = wl_compositor_create_region(globals.compositor);
     wl_surface_set_input_region(scene_->surface, none);
@@ -217,7 +217,15 @@ void Output::ShowScene(const Globals& globals, wl_buffer* buffer, const DeviceRe
     scene.cropWidth = cropWidth;
     scene.cropHeight = cropHeight;
   }
-  if (x != scene.x || y != scene.y) {
+  // A present is the subsurface's commit alone (desynchronized: the compositor
+  // takes it at once); a new place is the toplevel's state, so the buffer and
+  // the place go up together, synchronized for that one commit of the toplevel.
+  const bool moved = x != scene.x || y != scene.y;
+  if (moved && !scene.synchronized) {
+    wl_subsurface_set_sync(scene.subsurface);
+    scene.synchronized = true;
+  }
+  if (moved) {
     wl_subsurface_set_position(scene.subsurface, x, y);
     scene.x = x;
     scene.y = y;
@@ -234,7 +242,7 @@ void Output::ShowScene(const Globals& globals, wl_buffer* buffer, const DeviceRe
                       (damage.Bottom + k - 1) / k - FloorDiv(damage.Top, k));
   }
   wl_surface_commit(scene.surface);
-  pending_ = true;
+  if (scene.synchronized) pending_ = true;
 }
 
 void Output::DropScene() {
@@ -258,6 +266,10 @@ void Output::Commit() {
   if (!pending_ || top_.surface == nullptr) return;
   wl_surface_commit(top_.surface);
   pending_ = false;
+  if (scene_ != nullptr && scene_->synchronized) {
+    wl_subsurface_set_desync(scene_->subsurface);
+    scene_->synchronized = false;
+  }
   if (attached_ && !mapped_) {
     // A compositor may place a surface where it likes before it has content,
     // so full screen on its output is asked for again once it is mapped; a

@@ -159,7 +159,8 @@ class Output {
     int x = 0x7fffffff;  // its position as last set, in logical pixels
     int y = 0x7fffffff;
     int bufferScale = 0;
-    DeviceRect crop;  // the part of the buffer shown, as last set
+    bool synchronized = true;  // its commits wait for the toplevel's
+    DeviceRect crop;           // the part of the buffer shown, as last set
     int cropWidth = 0;
     int cropHeight = 0;
   };

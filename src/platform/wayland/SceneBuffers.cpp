@@ -95,7 +95,6 @@ SceneBuffers::Buffer* SceneBuffers::Make(wl_shm* shm) {
   ::close(fd);
   b->pixels = static_cast<std::uint32_t*>(memory);
   b->bytes = bytes;
-  b->owner = this;
   // Fresh pages are zeros, black; a buffer made beside the current one missed
   // everything the frame buffer holds.
   if (current_ != nullptr) b->stale = DeviceRect{0, 0, width_, height_};
@@ -104,11 +103,7 @@ SceneBuffers::Buffer* SceneBuffers::Make(wl_shm* shm) {
   return buffers_.back().get();
 }
 
-void SceneBuffers::OnRelease(void* data, wl_buffer* /*buffer*/) {
-  auto* b = static_cast<Buffer*>(data);
-  b->busy = false;
-  if (b->owner->released_) b->owner->released_();
-}
+void SceneBuffers::OnRelease(void* data, wl_buffer* /*buffer*/) { static_cast<Buffer*>(data)->busy = false; }
 
 // A buffer the compositor still holds may go: the compositor keeps what it was
 // given, and this side's mapping alone is undone.

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,16 +33,12 @@ class SceneBuffers {
     std::size_t bytes = 0;
     bool busy = false;  // given to the compositor, not yet released
     DeviceRect stale;   // what differs from the frame buffer's pixels
-    SceneBuffers* owner = nullptr;
   };
 
   SceneBuffers() = default;
   SceneBuffers(const SceneBuffers&) = delete;
   SceneBuffers& operator=(const SceneBuffers&) = delete;
   ~SceneBuffers() { Drop(); }
-
-  // Called when a busy buffer comes back.
-  void SetReleased(std::function<void()> released) { released_ = std::move(released); }
 
   // Makes `frame` width x height device pixels at dpi, black, in a new buffer
   // padded to a multiple of `multiple`; the old buffers go. Throws
@@ -79,7 +74,6 @@ class SceneBuffers {
   int height_ = 0;
   Buffer* current_ = nullptr;
   std::vector<std::unique_ptr<Buffer>> buffers_;
-  std::function<void()> released_;
 };
 
 }  // namespace qs

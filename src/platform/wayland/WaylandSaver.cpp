@@ -44,9 +44,7 @@ constexpr std::int64_t kReleaseGraceNs = 20'000'000;
 class WaylandSaver final : public Host, private Output::Owner, private Seat::Sink {
  public:
   WaylandSaver(wl_display* display, Clock& clock, DeadlineWait& wait)
-      : connection_(display, wait), clock_(clock), seat_(*this) {
-    buffers_.SetReleased([this] { released_ = true; });
-  }
+      : connection_(display, wait), clock_(clock), seat_(*this) {}
 
   // Everything made on the connection goes before it closes.
   ~WaylandSaver() override {
@@ -212,7 +210,6 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
       PresentScene();
     }
     for (const auto& o : outputs_) o->Commit();
-    released_ = false;
     connection_.SendOut();
   }
 
@@ -327,7 +324,6 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   bool screenSaveActive_ = true;
   bool relayout_ = false;
   bool displaysChanged_ = false;
-  bool released_ = false;
   bool closed_ = false;
   bool renew_ = false;
 };
