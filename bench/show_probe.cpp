@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
     if (!saverDone && waitpid(saver, &status, WNOHANG) == saver) {
       saverDone = true;
       gone = Clock::now();
-      saverStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      // As a shell tells it: 128 and the signal for one that ended by a signal.
+      saverStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     }
     if (MsSince(endStart, Clock::now()) > 5000) {
       std::fprintf(stderr, "show_probe: the program did not end when asked\n");

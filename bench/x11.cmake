@@ -1,8 +1,8 @@
-# Helpers of bench/show-bench.sh: show_probe measures a running program from
-# outside; x11_show is the X saver with its episodes on stderr and a choice of
-# shared memory; bare_sleep only sleeps to the show's 80 Hz schedule;
-# request_floor waits as the saver does and sends one request a step; x_window
-# (from the tests) makes the plain window module mode draws into.
+# Helpers of bench/show-bench.sh and bench/hosts-bench.sh: show_probe measures a
+# running program from outside; x11_show is the X saver with its episodes on
+# stderr and a choice of shared memory; bare_sleep only sleeps to the show's
+# 80 Hz schedule; request_floor waits as the saver does and sends one request a
+# step; x_window (from the tests) makes the plain window module mode draws into.
 enable_language(C)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_XCB REQUIRED IMPORTED_TARGET xcb)

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--shm") == 0 && i + 1 < argc) {
       options.sharedMemory =
-          std::strcmp(argv[++i], "off") == 0 ? qs::SharedMemory::Never : qs::SharedMemory::WhereCheaper;
+          std::strcmp(argv[++i], "off") == 0 ? qs::SharedMemory::Never : qs::SharedMemory::WhereOffered;
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       seeded = true;
       seed = std::strtoull(argv[++i], nullptr, 0);
@@ -32,12 +32,13 @@ int main(int argc, char** argv) {
       args.emplace_back(argv[i]);
     }
   }
-  qs::SaverTarget target;
+  qs::ProgramOptions switches;
   std::string error;
-  if (!qs::ParseSaverTarget(args, target, error)) {
+  if (!qs::ParseProgramOptions(args, switches, error)) {
     std::fprintf(stderr, "x11_show: %s\n", error.c_str());
     return 1;
   }
+  const qs::SaverTarget& target = switches.target;
   qs::FreeTypeGlyphs glyphs;
   qs::bench::PrintEpisodes episodes;
   qs::bench::SeededClock clock(seed);

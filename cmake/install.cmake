@@ -146,5 +146,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The settings dialog and the password message are Qt's: on X (Xwayland too)
+# Qt's own xcb plugin shows them, but on a session with only a Wayland compositor
+# they need Qt's Wayland plugin, which lies in a package of its own. Recommended,
+# not required: the saver itself links no Qt, and on X the dialog works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | mate-screensaver | xsecurelock")
 include(CPack)

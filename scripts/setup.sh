@@ -4,13 +4,16 @@
 #
 #   scripts/setup.sh          what building and running the Linux saver needs
 #   scripts/setup.sh --tests  that, plus what the tests need (Xvfb, Xephyr,
-#                             xdotool, xrandr, ImageMagick, MinGW-w64, 32-bit
+#                             xdotool, xrandr, ImageMagick, MinGW-w64 and wixl
+#                             for the Windows program and its installer, 32-bit
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
-#                             xmllint, lintian, groff and man, MATE's screen
-#                             saver, openbox, and sway, swayidle, grim,
+#                             strace, xmllint, lintian, groff and man, MATE's
+#                             screen saver, openbox, sway, swayidle, grim,
 #                             wtype and Qt's Wayland plugin for the Wayland
-#                             saver and dialogs)
+#                             saver and its dialogs, XScreenSaver's modules for
+#                             the benchmarks, and librsvg, Chromium and Python
+#                             for queuesim's plot)
 set -euo pipefail
 
 want_tests=0
@@ -25,6 +28,8 @@ build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
   g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei)
+# The Windows installer (.msi), made by msitools' wixl with no Windows or Wine.
+test_packages+=(wixl)
 # The .deb: dpkg-shlibdeps finds its dependencies, and CPack runs file on what it packs;
 # objcopy (binutils) takes the .comment section out of the installed programs, gzip
 # compresses the manual pages.
@@ -43,11 +48,20 @@ test_packages+=(lintian groff-base man-db desktop-file-utils mate-screensaver db
 # A real window manager, for the tests of the savers under one and of
 # queuesaver -window's window, which it frames, sizes and closes.
 test_packages+=(openbox)
+# XScreenSaver's own modules, run beside the saver by bench/hosts-bench.sh: deco is
+# in xscreensaver-data, greynetic and starfish in xscreensaver-data-extra.
+test_packages+=(xscreensaver-data xscreensaver-data-extra)
 # ip, for the test that gives its X server a network of its own (unshare is util-linux's).
 test_packages+=(iproute2)
+# strace, which holds up the saver's calls at chosen points of its start for the
+# test of what a signal there leaves behind.
+test_packages+=(strace)
 
 # The format check of the sources (scripts/check-format.sh) holds them to clang-format 14's rules.
 test_packages+=(clang-format)
+# queuesim's plot as viewers draw it: rendered by librsvg (rsvg-convert) and opened in
+# headless Chromium, the images read by a Python check.
+test_packages+=(librsvg2-bin chromium python3)
 
 packages=("${build_packages[@]}")
 if [ "$want_tests" = 1 ]; then packages+=("${test_packages[@]}"); fi

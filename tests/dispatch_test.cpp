@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DispatchCase{"/P", Action::EndAtOnce}, DispatchCase{"/p 4711", Action::EndAtOnce},
                       DispatchCase{"/s", Action::Saver}, DispatchCase{"/S", Action::Saver},
                       DispatchCase{"/s anything behind", Action::Saver}, DispatchCase{"/", Action::Saver},
-                      DispatchCase{"/X", Action::Saver}, DispatchCase{" /c", Action::Saver},
+                      DispatchCase{"/X", Action::Saver}, DispatchCase{"/x", Action::Saver},
+                      DispatchCase{"/x:1", Action::Saver}, DispatchCase{" /c", Action::Saver},
                       DispatchCase{"c", Action::Saver}, DispatchCase{"//c", Action::Saver},
                       // Only the first two characters count.
                       DispatchCase{"/cat", Action::SettingsDialog}, DispatchCase{"/ppp", Action::EndAtOnce},

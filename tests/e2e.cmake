@@ -26,12 +26,20 @@ add_executable(x_window ${CMAKE_CURRENT_LIST_DIR}/e2e/x_window.cpp)
 target_link_libraries(x_window PRIVATE PkgConfig::XCB_ONLY qs_warnings)
 
 foreach(script startup saver_stops single_instance server_names frame ends module monitors resize bad_starts
-    stalled_server window_manners module_screens window small_screen)
+    stalled_server start_segments window_manners module_screens window small_screen huge_scale direct_colour)
   add_test(NAME e2e_${script}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/${script}.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:frame_check>
       $<TARGET_FILE:x_window>)
   set_tests_properties(e2e_${script} PROPERTIES TIMEOUT 180 LABELS e2e)
 endforeach()
+
+# Another user's program holding the name the claim takes in the abstract
+# namespace: the saver runs all the same, with a runtime directory and without.
+add_executable(hold_name ${CMAKE_CURRENT_LIST_DIR}/e2e/hold_name.cpp)
+target_link_libraries(hold_name PRIVATE qs_warnings)
+add_test(NAME e2e_foreign_claim
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e/foreign_claim.sh $<TARGET_FILE:queuesaver> $<TARGET_FILE:hold_name>)
+set_tests_properties(e2e_foreign_claim PROPERTIES TIMEOUT 180 LABELS e2e)
 
 # The frame on displays of other depths: 16 and 15-bit true colour, 10 bits a channel,
 # and 8-bit PseudoColor through allocated colours.

@@ -61,7 +61,10 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   void ShowWindow(bool visible) override {
     if (surface) surface->SetVisible(visible);
   }
-  std::vector<Display> Displays() override { return {Display{0, 0, screen_.Width, screen_.Height, dpi, true, window}}; }
+  std::vector<Display> Displays() override {
+    now += displaysCostNs;
+    return {Display{0, 0, screen_.Width, screen_.Height, dpi, true, window}};
+  }
   // The recording surface's buffer takes the size the show asks for.
   void SizeBuffer(int deviceWidth, int deviceHeight, int scale) override {
     sizes.push_back({deviceWidth, deviceHeight, scale});
@@ -131,6 +134,7 @@ class FakeHost final : public Host, public Clock, public ShowObserver {
   int dpi = FrameBuffer::kBaseDpi;      // the display's scale
   bool window = false;                  // a window the scene is fit in, not a display
   std::int64_t costPerWaitNs = 0;       // time that passes before each wait, as drawing would take
+  std::int64_t displaysCostNs = 0;      // time that passes as the show reads the displays
   std::vector<Input> inputs;            // in time order
   std::function<bool(int)> onDispatch;  // runs first in the n-th call; true ends the batch
   std::function<void(std::size_t)> onEpisodeEnd;

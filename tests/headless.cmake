@@ -7,7 +7,8 @@ target_link_libraries(qs_headless PUBLIC qs_reference qs_freetype PRIVATE qs_war
 add_executable(headless_show ${CMAKE_CURRENT_LIST_DIR}/headless/main.cpp)
 target_link_libraries(headless_show PRIVATE qs_headless qs_warnings)
 
-add_executable(headless_tests ${CMAKE_CURRENT_LIST_DIR}/headless/clean_scene_test.cpp)
+add_executable(headless_tests ${CMAKE_CURRENT_LIST_DIR}/headless/clean_scene_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/headless/scaled_scene_test.cpp)
 target_link_libraries(headless_tests PRIVATE qs_headless qs_warnings GTest::gtest_main)
 gtest_discover_tests(headless_tests DISCOVERY_TIMEOUT 60)
 

@@ -258,8 +258,7 @@ queuesim::RunResult Episodes(double lambda, double mu1, double mu2, std::uint64_
                              unsigned threads) {
   queuesim::RunRequest r;
   r.Lambda = lambda;
-  r.Mu1 = mu1;
-  r.Mu2 = mu2;
+  r.Rates = {mu1, mu2};
   r.EpisodeCount = episodes;
   r.MaxEvents = 1'000'000'000;
   r.Seed = seed;
@@ -284,8 +283,8 @@ EpisodeZ Compare(const queuesim::RunResult& run, const EpisodeTheory& e) {
   return {z(run.MeanL, e.MeanL),
           z(run.TimeFull, e.TimeFull),
           z(run.ArrivalsPerEpisode, e.Arrivals),
-          z(run.Completions1PerEpisode, e.Completions1),
-          z(run.Completions2PerEpisode, e.Completions2),
+          z(run.CompletionsPerEpisode[0], e.Completions1),
+          z(run.CompletionsPerEpisode[1], e.Completions2),
           z(run.LostPerEpisode, e.Lost)};
 }
 
@@ -305,8 +304,9 @@ TEST_P(EpisodesAgreeWithTransient, EveryFigureOfAnEpisode) {
       "  lost %.5f vs %.5f, z = %+.2f\n",
       r.Name, static_cast<unsigned long long>(run.Events), run.MeanL.Mean, run.MeanL.StandardError, exact.MeanL, z.L,
       run.TimeFull.Mean, run.TimeFull.StandardError, exact.TimeFull, z.Full, run.ArrivalsPerEpisode.Mean,
-      exact.Arrivals, z.Arrivals, run.Completions1PerEpisode.Mean, exact.Completions1, z.Completions1,
-      run.Completions2PerEpisode.Mean, exact.Completions2, z.Completions2, run.LostPerEpisode.Mean, exact.Lost, z.Lost);
+      exact.Arrivals, z.Arrivals, run.CompletionsPerEpisode[0].Mean, exact.Completions1, z.Completions1,
+      run.CompletionsPerEpisode[1].Mean, exact.Completions2, z.Completions2, run.LostPerEpisode.Mean, exact.Lost,
+      z.Lost);
   EXPECT_LT(z.Largest(), 4.5);
 }
 
@@ -339,8 +339,7 @@ TEST(EpisodesAgreeWithTransient, ThreadsChangeNothing) {
   for (const std::uint64_t maxEvents : {std::uint64_t{1'000'000'000}, std::uint64_t{777'777}}) {
     queuesim::RunRequest r;
     r.Lambda = 4;
-    r.Mu1 = 1;
-    r.Mu2 = 2.5;
+    r.Rates = {1, 2.5};
     r.EpisodeCount = 30000;
     r.MaxEvents = maxEvents;
     r.Seed = 99;
@@ -357,7 +356,7 @@ TEST(EpisodesAgreeWithTransient, ThreadsChangeNothing) {
       EXPECT_EQ(run.Events, std::min<std::uint64_t>(maxEvents, runs[0].Events));
       EXPECT_EQ(run.EpisodesRun, runs[0].EpisodesRun);
       EXPECT_EQ(run.Arrivals, runs[0].Arrivals);
-      EXPECT_EQ(run.Completions1, runs[0].Completions1);
+      EXPECT_EQ(run.Completions, runs[0].Completions);
       EXPECT_EQ(run.Lost, runs[0].Lost);
       EXPECT_EQ(run.SimTime, runs[0].SimTime);
       EXPECT_EQ(run.MeanL.Mean, runs[0].MeanL.Mean);
@@ -392,8 +391,7 @@ TEST(IntervalsCover, PathBatchMeans) {
   const MarkovChain chain(lambda, mu1, mu2);
   queuesim::RunRequest r;
   r.Lambda = lambda;
-  r.Mu1 = mu1;
-  r.Mu2 = mu2;
+  r.Rates = {mu1, mu2};
   r.Episodes = false;
   r.MixingTime = MixingTime(chain);
   r.Horizon = queuesim::kBatches * queuesim::kMixingTimesPerBatch * r.MixingTime;
@@ -420,8 +418,7 @@ TEST(IntervalsCover, PathBatchMeans) {
 TEST(IntervalsCover, NoIntervalFromShortBatches) {
   queuesim::RunRequest r;
   r.Lambda = 3;
-  r.Mu1 = 1;
-  r.Mu2 = 2;
+  r.Rates = {1, 2};
   r.Episodes = false;
   r.MixingTime = MixingTime(MarkovChain(3, 1, 2));
   r.Horizon = queuesim::kBatches * queuesim::kMixingTimesPerBatch * r.MixingTime / 2;

@@ -238,6 +238,35 @@ TEST_F(TwoArrivals, EachEventRedrawsTheStatusLine) {
   EXPECT_NEAR(m.MeanL, 0.1 / 0.6, 1e-6);
 }
 
+// A display change in the middle of a walk whose handling takes 50 ms (the show
+// reads the displays and repaints while the clock runs): that time is not the
+// show's. The wait it fell in ends when the change is done, 50 ms after the wait
+// began and so past its 12.5 ms, and every later step of the walk still waits its
+// whole 12.5 ms, rather than the walk catching up in a burst.
+TEST(DisplayChange, TheTimeItTakesIsNotTheShows) {
+  Show run({0, 0, 0.5f, 0.25f, 0.75f, 0, 0, DrawFor(0.5, RateOf(0.5f)), 0.5f, 0.5f, LetterDraw(2), 0.75f, 0.5f, 0.5f,
+            0.5f, 0.5f});
+  constexpr int kChangeAt = 6;  // the fifth step of the walk into the empty system
+  constexpr std::int64_t kCost = 50'000'000, kStep = 1000 * Form1::kUnitNs;
+  std::vector<std::int64_t> ahead;  // how long each wait after the change's is left to wait
+  std::int64_t changeBegan = 0, changeEnded = 0;
+  run.RunUntil([&](int n) {
+    if (n == kChangeAt) {
+      changeBegan = run.host.now;
+      run.host.displaysCostNs = kCost;
+      run.form.DisplaysChanged();
+      run.host.displaysCostNs = 0;
+    } else if (n > kChangeAt && n <= 19) {
+      if (n == kChangeAt + 1) changeEnded = run.host.now;
+      ahead.push_back(run.host.deadlines.back() - run.host.now);
+    }
+    return n == 20;
+  });
+  EXPECT_EQ(changeEnded, changeBegan + kCost);
+  ASSERT_EQ(ahead.size(), 13u);  // the walk's steps 6 to 18
+  for (std::size_t i = 0; i < ahead.size(); ++i) EXPECT_EQ(ahead[i], kStep) << "step " << i + 6 << " of the walk";
+}
+
 // Seventeen arrivals with services that never end: the last, with 16 present,
 // walks to the last queue slot.
 std::vector<float> FillingDraws(int arrivals) {
@@ -481,13 +510,16 @@ TEST_F(TwoEpisodes, AStopSeenAtTheEndOfAnEpisodeTakesTheExitPath) {
 // at its own scale, so one under 700 x 320 logical pixels gets a negative
 // origin, U6 (U7) times the shortfall, and the scene's left (top) part falls off
 // it. The draws 0.5 and 0.5 give half the shortfall: 640 x 300 logical pixels
-// give (-30, -10), 683 x 384 give (-8.5, 32), 683 x 400 give (-8.5, 40).
+// give (-30, -10), 683 x 384 give (-8.5, 32), 682 2/3 x 400 give (-8 2/3, 40).
 // A window (a daemon's, or the saver's own) has the scene fit whole instead, its
 // whole box (731 x 320) wherever it is placed: 640 x 300 device pixels at 84 dpi,
-// the largest whole scale with 731 * dpi / 96 <= 640, are 732 x 343 logical
-// pixels, which leave the origin 1 x 23 pixels of room: (0.5, 12) for the draws
-// 0.5 (11.5 rounds to even), (0.999, 23) for 0.999; 480 x 300 at 63 dpi are
-// 732 x 458.
+// the largest whole scale with 731 * dpi / 96 <= 640, are 731 3/7 x 342 6/7
+// logical pixels, which leave the origin 3/7 x 22 6/7 pixels of room: (3/14, 11)
+// for the draws 0.5, (0.999 * 3/7, 23) for 0.999; 480 x 300 at 63 dpi are
+// 731 3/7 x 457 1/7. The area's logical size is a fraction at such scales, so a
+// logical pixel only partly on it gives no room: on 1280 x 800 at 144 dpi
+// (853 1/3 logical pixels) the origin stays below 153 1/3, and the scene's x 700
+// starts at most at the display's right edge, as at 96 dpi.
 TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
   struct Case {
     int width, height, dpi;
@@ -498,10 +530,18 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
     int originY;
   };
   const std::vector<Case> cases = {
-      {640, 300, 96, false, 0.5f, 96, -30.0f, -10},  {1280, 600, 192, false, 0.5f, 192, -30.0f, -10},
-      {1366, 768, 192, false, 0.5f, 192, -8.5f, 32}, {1024, 600, 144, false, 0.5f, 144, -8.5f, 40},
-      {640, 300, 96, true, 0.5f, 84, 0.5f, 12},      {640, 300, 96, true, 0.999f, 84, 0.999f, 23},
-      {480, 300, 96, true, 0.999f, 63, 0.999f, 138}, {1920, 1080, 96, true, 0.5f, 96, 594.5f, 380},
+      {640, 300, 96, false, 0.5f, 96, -30.0f, -10},
+      {1280, 600, 192, false, 0.5f, 192, -30.0f, -10},
+      {1366, 768, 192, false, 0.5f, 192, -8.5f, 32},
+      {1024, 600, 144, false, 0.5f, 144, -26.0f / 3, 40},
+      {1280, 800, 144, false, 0.9999f, 144, 0.9999f * 460 / 3, 213},
+      {1920, 1080, 96, false, 0.9999f, 96, 0.9999f * 1220, 760},
+      {640, 300, 96, true, 0.5f, 84, 1.5f / 7, 11},
+      {640, 300, 96, true, 0.999f, 84, 0.999f * 3 / 7, 23},
+      {480, 300, 96, true, 0.999f, 63, 0.999f * 3 / 7, 137},
+      {1920, 1080, 96, true, 0.5f, 96, 594.5f, 380},
+      // A desktop scale beyond any display's is held at 768 dpi: 240 x 135 logical pixels.
+      {1920, 1080, 5000, false, 0.5f, 768, -230.0f, -92},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi
@@ -515,17 +555,20 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
     Form1 form(host, surface.Drawing(), uniform, host);
     host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
     form.Form_Load();
-    const FrameBuffer& buffer = surface.Drawing().Buffer();
-    EXPECT_EQ(buffer.Dpi(), c.sceneDpi);
-    // The buffer holds no more than the display's own pixels.
-    EXPECT_LE(buffer.DeviceWidth(), c.width);
-    EXPECT_LE(buffer.DeviceHeight(), c.height);
+    EXPECT_EQ(surface.Buffer().Dpi(), c.sceneDpi);
+    // The buffer holds no more than the display: the scene's part on it.
+    EXPECT_LE(surface.Buffer().DeviceWidth(), c.width);
+    EXPECT_LE(surface.Buffer().DeviceHeight(), c.height);
     EXPECT_FLOAT_EQ(form.OriginX(), c.originX);
     EXPECT_EQ(form.OriginY(), c.originY);
+    const double logicalWidth = c.width * 96.0 / c.sceneDpi;
     if (c.window) {
-      // The scene's whole box starts on the window: its logical pixels, ceil(device * 96 / dpi).
-      const int logicalWidth = (c.width * 96 + c.sceneDpi - 1) / c.sceneDpi;
-      EXPECT_LE(form.OriginX() + static_cast<float>(scene::kBoxWidth), static_cast<float>(logicalWidth));
+      // The scene's whole box lies on the window.
+      EXPECT_LE(form.OriginX() + static_cast<float>(scene::kBoxWidth), logicalWidth);
+    } else if (logicalWidth >= scene::kLayoutWidth) {
+      // The scene's x 700 starts at the display's right edge at the furthest.
+      const int x700 = (Surface::ToPixel(form.OriginX()) + scene::kGraphRight) * c.sceneDpi / 96;
+      EXPECT_LE(x700, c.width);
     }
     // Nothing is put on the screen beyond the display's edges.
     ASSERT_FALSE(host.presents.empty());
@@ -538,35 +581,6 @@ TEST(Origin, SmallDisplaysGiveANegativeOriginAndWindowsFitTheScene) {
   }
 }
 
-// However large a display's scale, the buffer holds no more than the display's
-// own pixels: at 30 and 100 times 96 dpi (64 x 36 and 20 x 11 logical pixels on
-// 1920 x 1080) the scene runs off every edge, drawn at that scale, and the
-// buffer is the display's size at most (the scene's box would be 21990 x 9600
-// and 73300 x 32000 device pixels).
-TEST(Origin, HugeScalesGiveABufferNoLargerThanTheDisplay) {
-  for (const int dpi : {2880, 9600}) {
-    SCOPED_TRACE(::testing::Message() << dpi << " dpi");
-    FakeHost host({1920, 1080});
-    host.dpi = dpi;
-    RecordingSurface surface(1920, 1080);
-    host.surface = &surface;
-    ScriptedUniform uniform({0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
-    Form1 form(host, surface.Drawing(), uniform, host);
-    host.InputInFirstDispatch([&form] { form.Form_KeyDown(); });
-    form.Form_Load();
-    const FrameBuffer& buffer = surface.Drawing().Buffer();
-    EXPECT_EQ(buffer.Dpi(), dpi);
-    EXPECT_LE(buffer.DeviceWidth(), 1920);
-    EXPECT_LE(buffer.DeviceHeight(), 1080);
-    EXPECT_LT(form.OriginX(), 0.0f);
-    EXPECT_LT(form.OriginY(), 0);
-    for (const FakeHost::Presented& p : host.presents) {
-      EXPECT_GE(p.area.Left + p.left, 0);
-      EXPECT_LE(p.area.Right + p.left, 1920);
-    }
-  }
-}
-
 // The scale rule in a window: the desktop's scale where the scene's box fits,
 // else the largest whole dpi at which 731 x 320 logical pixels fit the device
 // pixels.
@@ -575,13 +589,49 @@ TEST(SceneScale, InAWindowIsTheDesktopsUnlessTheSceneWouldNotFit) {
     int width, height, dpi, scene;
   };
   const std::vector<Case> cases = {
-      {1920, 1080, 96, 96},  {1920, 1080, 144, 144}, {3840, 2160, 192, 192}, {731, 320, 96, 96}, {730, 320, 96, 95},
-      {640, 480, 96, 84},    {800, 600, 144, 105},   {1280, 200, 96, 60},    {480, 300, 96, 63}, {480, 300, 192, 63},
-      {1462, 640, 192, 192}, {1461, 640, 192, 191},  {1, 1, 96, 1},          {0, 0, 96, 1},
+      {1920, 1080, 96, 96},
+      {1920, 1080, 144, 144},
+      {3840, 2160, 192, 192},
+      {731, 320, 96, 96},
+      {730, 320, 96, 95},
+      {640, 480, 96, 84},
+      {800, 600, 144, 105},
+      {1280, 200, 96, 60},
+      {480, 300, 96, 63},
+      {480, 300, 192, 63},
+      {1462, 640, 192, 192},
+      {1461, 640, 192, 191},
+      {1, 1, 96, 1},
+      {0, 0, 96, 1},
+      // Never beyond eight times the base, nor below 1.
+      {1920, 1080, 5000, 252},
+      {60000, 30000, 5000, 768},
+      {60000, 30000, 769, 768},
+      {1920, 1080, -5, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
     EXPECT_EQ(scene::SceneDpi(c.width, c.height, c.dpi), c.scene);
+  }
+}
+
+// The frame buffer: the scene's box and a column, ceil(732 x dpi / 96) by
+// ceil(320 x dpi / 96) device pixels, cut to the area's size, so that its memory
+// is bounded by the display whatever the scale.
+TEST(SceneScale, TheBufferIsTheScenesBoxButNeverLargerThanTheArea) {
+  struct Case {
+    int width, height, dpi, bufferWidth, bufferHeight;
+  };
+  const std::vector<Case> cases = {
+      {1920, 1080, 96, 732, 320},    {1920, 1080, 144, 1098, 480},  {1920, 1080, 192, 1464, 640},
+      {1920, 1080, 768, 1920, 1080}, {3840, 2160, 768, 3840, 2160}, {640, 300, 96, 640, 300},
+      {700, 1000, 96, 700, 320},     {480, 300, 63, 480, 210},      {0, 0, 96, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.dpi);
+    const scene::BufferSize size = scene::BufferOn(Display{0, 0, c.width, c.height, c.dpi, true}, c.dpi);
+    EXPECT_EQ(size.Width, c.bufferWidth);
+    EXPECT_EQ(size.Height, c.bufferHeight);
   }
 }
 

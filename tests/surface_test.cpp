@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "recording.h"
 #include "surface/TextForm.h"
@@ -109,6 +112,57 @@ TEST(SurfaceRules, CoordinatesRoundToTheNearestPixelHalvesToEven) {
   EXPECT_EQ(Surface::ToPixel(-0.6f), -1);
 }
 
+// Text is drawn in glyphs down to an em of 5.5 device pixels; a smaller run is a
+// bar at half strength, one device row across its ink (here the solid cells of
+// the test glyphs), on the middle row of its ink.
+TEST(SurfaceRules, TextTooSmallToReadIsDrawnAsABar) {
+  struct Case {
+    int dpi, points;
+    bool glyphs;
+  };
+  const Rgb half = RGB((255 * 128 + 127) / 255, (220 * 128 + 127) / 255, (150 * 128 + 127) / 255);
+  for (const Case c : {Case{40, 10, true}, Case{39, 10, false}, Case{16, 25, true}, Case{15, 25, false},
+                       Case{96, 10, true}, Case{20, 10, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.points << " pt at " << c.dpi << " dpi");
+    RecordingSurface s(400, 200, c.dpi);
+    s.Drawing().SetForeColour(kWarm);
+    s.Drawing().SetFontSize(c.points);
+    s.Drawing().DrawLine(100, 100, 100, 100);
+    s.Drawing().PrintItems({"time=", 1.5});
+    const FrameBuffer& b = s.Buffer();
+    // The cells' ink: 7 characters of CharWidth x CharHeight logical pixels, hung from (100, 100).
+    const auto device = [&c](int logical) { return logical * c.dpi / 96; };
+    const int left = device(100), top = device(100);
+    const int width = device(testing::CellGlyphs::CharWidth(c.points) * 8);
+    const int height = device(testing::CellGlyphs::CharHeight(c.points));
+    int warm = 0, bar = 0, other = 0, barRow = -1;
+    for (int y = 0; y < b.DeviceHeight(); ++y)
+      for (int x = 0; x < b.DeviceWidth(); ++x) {
+        const Rgb p = b.DeviceAt(x, y);
+        if (p == kBlack) continue;
+        const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+        if (p == kWarm && inside) {
+          ++warm;
+        } else if (p == half && inside) {
+          ++bar;
+          EXPECT_TRUE(barRow == -1 || barRow == y) << "a bar of more than one row";
+          barRow = y;
+        } else {
+          ++other;
+        }
+      }
+    EXPECT_EQ(other, 0);
+    if (c.glyphs) {
+      EXPECT_EQ(warm, width * height);
+      EXPECT_EQ(bar, 0);
+    } else {
+      EXPECT_EQ(warm, 0);
+      EXPECT_EQ(bar, width);
+      EXPECT_EQ(barRow, top + (height - 1) / 2);
+    }
+  }
+}
+
 TEST(SurfaceRules, PaintingOffTheSurfaceIsCutOff) {
   RecordingSurface s(10, 10);
   s.Drawing().FillBox(-50, -50, 60, 60, kWarm);
@@ -125,22 +179,24 @@ TEST(SurfaceRules, ClearBlanksEverything) {
   EXPECT_EQ(s.Calls().back().kind, SurfaceCall::Kind::Clear);
 }
 
-// The frame buffer at a display scale: every logical pixel is whole device pixels,
-// so an erase box takes away exactly what a line put there.
-struct ScaleCase {
+// The frame buffer at a display scale: a logical pixel is whole device pixels,
+// floor(v * dpi / 96) up to floor((v + 1) * dpi / 96); a line is the scale's whole
+// part wide (at least 1) across, from its logical pixel's first device pixel,
+// and along covers its logical pixels and at least that width from its last
+// one's first device pixel. The device pixels below are worked out by hand.
+struct LineCase {
   int dpi;
-  Pixel logical;
-  DeviceRect device;  // the device pixels of that logical pixel
+  Pixel a, b;         // the line's end points
+  DeviceRect device;  // the device pixels it covers
 };
 
-class FrameBufferScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+class FrameBufferLineTest : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(FrameBufferScaleTest, LogicalPixelsAreWholeDevicePixels) {
-  const ScaleCase& c = GetParam();
+TEST_P(FrameBufferLineTest, LineCoversItsDevicePixelsAndNoOther) {
+  const LineCase& c = GetParam();
   FrameBuffer buffer(300, 300, c.dpi);
   buffer.TakeDirty();
-  buffer.Line(c.logical, Pixel{c.logical.x + 1, c.logical.y}, kWarm);
-  buffer.Box(Pixel{c.logical.x + 1, c.logical.y}, Pixel{c.logical.x + 1, c.logical.y}, kBlack);
+  buffer.Line(c.a, c.b, kWarm);
   const DeviceRect d = c.device;
   int warm = 0;
   for (int y = 0; y < 300; ++y)
@@ -152,16 +208,118 @@ TEST_P(FrameBufferScaleTest, LogicalPixelsAreWholeDevicePixels) {
       }
     }
   EXPECT_EQ(warm, d.Width() * d.Height());
-  DeviceRect both = d;
-  both.Unite(DeviceRect{d.Right, d.Top, buffer.Device(c.logical.x + 2), d.Bottom});
-  EXPECT_EQ(buffer.TakeDirty(), both);
+  EXPECT_EQ(buffer.TakeDirty(), d);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpis, FrameBufferScaleTest,
-                         ::testing::Values(ScaleCase{96, {3, 4}, {3, 4, 4, 5}}, ScaleCase{144, {1, 1}, {1, 1, 3, 3}},
-                                           ScaleCase{144, {2, 3}, {3, 4, 4, 6}},
-                                           ScaleCase{192, {5, 6}, {10, 12, 12, 14}},
-                                           ScaleCase{288, {1, 2}, {3, 6, 6, 9}}, ScaleCase{72, {3, 5}, {2, 3, 3, 4}}));
+INSTANTIATE_TEST_SUITE_P(
+    Dpis, FrameBufferLineTest,
+    ::testing::Values(LineCase{96, {3, 4}, {4, 4}, {3, 4, 5, 5}},
+                      // 144 dpi: logical 1 is device 1, 2 is 3..4, 3 is 4, 4 is 6..7; lines 1 wide.
+                      LineCase{144, {1, 1}, {2, 1}, {1, 1, 4, 2}}, LineCase{144, {2, 3}, {3, 3}, {3, 4, 6, 5}},
+                      LineCase{144, {2, 4}, {2, 3}, {3, 4, 4, 7}},
+                      // 120 dpi: logical 4 is device 5, 3 is 3..4; lines 1 wide.
+                      LineCase{120, {4, 4}, {3, 4}, {3, 5, 6, 6}}, LineCase{120, {3, 1}, {3, 3}, {3, 1, 4, 5}},
+                      LineCase{192, {5, 6}, {6, 6}, {10, 12, 14, 14}}, LineCase{288, {1, 2}, {2, 2}, {3, 6, 9, 9}},
+                      // Below scale 1 a logical pixel may have no device pixel: at 72 dpi
+                      // logical 4 has none (3 and 5 both start at device 3), at 41 dpi
+                      // logical 1 has none; the line still covers one.
+                      LineCase{72, {3, 5}, {4, 5}, {2, 3, 4, 4}}, LineCase{41, {5, 1}, {9, 1}, {2, 0, 4, 1}},
+                      LineCase{41, {1, 9}, {1, 5}, {0, 2, 1, 4}},
+                      // A slanted line: each logical pixel at least one device pixel each way.
+                      LineCase{72, {0, 0}, {1, 1}, {0, 0, 1, 1}}));
+
+// At every scale every line has the same width across, wherever it lies, and
+// keeps at least one device pixel along: the device rows of a horizontal line
+// and the columns of a vertical one, at every logical place.
+TEST(FrameBuffer, EveryLineHasTheScalesWidthAtEveryPlace) {
+  for (const int dpi : {1, 20, 39, 42, 52, 63, 72, 84, 96, 120, 144, 168, 192, 240, 288}) {
+    const int width = std::max(1, dpi / 96);
+    FrameBuffer across(400, 400, dpi), down(400, 400, dpi);
+    for (int v = 0; v < 100; ++v) {
+      across.Clear();
+      down.Clear();
+      across.Line({v, v}, {v + 7, v}, kWarm);
+      down.Line({v, v + 10}, {v, v + 17}, kCyan);
+      const int first = v * dpi / 96;  // the first device pixel of logical v
+      int rows = 0, columns = 0, length = 0, height = 0;
+      for (int d = 0; d < 400; ++d) {
+        rows += across.DeviceAt(first, d) == kWarm;
+        columns += down.DeviceAt(d, (v + 12) * dpi / 96) == kCyan;
+        length += across.DeviceAt(d, first) == kWarm;
+        height += down.DeviceAt(first, d) == kCyan;
+      }
+      ASSERT_EQ(rows, width) << dpi << " dpi, the horizontal line at " << v;
+      ASSERT_EQ(columns, width) << dpi << " dpi, the vertical line at " << v;
+      ASSERT_EQ(across.DeviceAt(first, first), kWarm) << dpi << " dpi, at " << v;
+      ASSERT_EQ(across.DeviceAt(first, first + width), kBlack) << dpi << " dpi, at " << v;
+      // Along: every logical pixel's device pixels, at least the width past the last's first.
+      const int along = std::max((v + 8) * dpi / 96, (v + 7) * dpi / 96 + width) - first;
+      ASSERT_EQ(length, along) << dpi << " dpi, at " << v;
+      ASSERT_EQ(height, std::max((v + 18) * dpi / 96, (v + 17) * dpi / 96 + width) - (v + 10) * dpi / 96)
+          << dpi << " dpi, at " << v;
+    }
+  }
+}
+
+// A step of two lines, the level and then the jump, as the graph draws them: at
+// any scale its ink is one trace, every pixel reached from the first through
+// side neighbours, and so is a run of steps.
+TEST(FrameBuffer, StepsOfLinesStayOneConnectedTrace) {
+  for (const int dpi : {1, 20, 39, 42, 63, 72, 96, 120, 144, 192, 288}) {
+    FrameBuffer buffer(300, 300, dpi);  // 100 x 100 logical pixels at 288 dpi
+    int x = 3, y = 80;
+    const int moves[][2] = {{1, -10}, {2, -10}, {1, 10}, {5, 10}, {1, -10}, {13, -10}, {1, 10}, {3, -10}, {2, 10}};
+    for (const auto& m : moves) {
+      buffer.Line({x, y}, {x + m[0], y}, kCyan);
+      buffer.Line({x + m[0], y}, {x + m[0], y + m[1]}, kCyan);
+      x += m[0];
+      y += m[1];
+    }
+    std::vector<std::pair<int, int>> todo;
+    std::vector<bool> seen(300 * 300, false);
+    int ink = 0;
+    for (int py = 0; py < 300; ++py)
+      for (int px = 0; px < 300; ++px)
+        if (buffer.DeviceAt(px, py) == kCyan) {
+          ++ink;
+          if (todo.empty()) {
+            todo.push_back({px, py});
+            seen[static_cast<std::size_t>(py * 300 + px)] = true;
+          }
+        }
+    int reached = 0;
+    while (!todo.empty()) {
+      const auto [px, py] = todo.back();
+      todo.pop_back();
+      ++reached;
+      for (const auto& [nx, ny] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+        if (buffer.DeviceAt(nx, ny) != kCyan || seen[static_cast<std::size_t>(ny * 300 + nx)]) continue;
+        seen[static_cast<std::size_t>(ny * 300 + nx)] = true;
+        todo.push_back({nx, ny});
+      }
+    }
+    EXPECT_GT(ink, 0) << dpi;
+    EXPECT_EQ(reached, ink) << dpi << " dpi: the steps fall apart";
+  }
+}
+
+// From scale 1 up a line lies within its logical pixels: a box over them takes
+// it away whole, and a box beside them leaves it whole.
+TEST(FrameBuffer, AnEraseBoxTakesALineWithinItAwayWholeFromScaleOneUp) {
+  for (const int dpi : {96, 108, 120, 144, 168, 192, 240, 288}) {
+    for (int v = 0; v < 40; ++v) {
+      FrameBuffer buffer(300, 300, dpi);                    // 100 x 100 logical pixels at 288 dpi
+      buffer.Line({v, v + 2}, {v, v + 30}, kWarm);          // the cell edge's shape: x v, rows v + 2 .. v + 30
+      buffer.Box({v + 1, v + 2}, {v + 5, v + 30}, kBlack);  // beside it: nothing of it goes
+      ASSERT_EQ(buffer.CountInBox({v, v + 2}, {v, v + 30}, kWarm), 29) << dpi << " dpi at " << v;
+      ASSERT_EQ(buffer.CountInBox({v + 1, v + 2}, {v + 5, v + 30}, kBlack), 5 * 29) << dpi << " dpi at " << v;
+      buffer.Box({v - 2, v + 2}, {v + 1, v + 30}, kBlack);
+      for (int y = 0; y < buffer.DeviceHeight(); ++y)
+        for (int x = buffer.Device(v - 2); x < buffer.Device(v + 3); ++x)
+          ASSERT_EQ(buffer.DeviceAt(x, y), kBlack) << dpi << " dpi at " << v << ": device " << x << ',' << y;
+    }
+  }
+}
 
 TEST(FrameBuffer, LogicalOfFindsTheLogicalPixelThatHoldsADevicePixel) {
   for (const int dpi : {41, 72, 96, 120, 144, 192, 288}) {

@@ -46,3 +46,9 @@ foreach(script outputs scale ends swayidle keys starts dialogs removal)
       $<TARGET_FILE:wayland_probe> $<TARGET_FILE:frame_check> $<TARGET_FILE:input_device> $<TARGET_FILE:cover_watch>)
   set_tests_properties(wayland_${script} PROPERTIES TIMEOUT 180 LABELS wayland)
 endforeach()
+
+# The README's swayidle line for sway's config locks while the saver shows.
+add_test(NAME wayland_swayidle_lock
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wayland/swayidle_lock.sh $<TARGET_FILE:queuesaver>
+    ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/man/queuesaver.6.in)
+set_tests_properties(wayland_swayidle_lock PROPERTIES TIMEOUT 120 LABELS wayland)

@@ -8,6 +8,10 @@ get_property(QS_EARLIER_TARGETS DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
 add_test(NAME win32_build_without_wine
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/nowine-build-test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/nowine)
 set_tests_properties(win32_build_without_wine PROPERTIES TIMEOUT 400)
+# The README's size of QueueSaver.scr is this build's (win32-release builds the
+# same program).
+add_test(NAME win32_readme_size
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_sizes.sh ${PROJECT_SOURCE_DIR}/README.md scr=$<TARGET_FILE:QueueSaver>)
 
 # Wine is the one on PATH (or the one QS_WINE names).
 find_program(QS_WINE wine NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH NO_CMAKE_SYSTEM_PATH)
@@ -99,3 +103,50 @@ set_tests_properties(win32_scr_managed PROPERTIES TIMEOUT 240)
 # and a prefix of its own.
 add_test(NAME win32_scr_layouts COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/layouts-test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(win32_scr_layouts PROPERTIES TIMEOUT 240)
+
+# The installer, under Wine in a prefix and on a display of its own. It installs
+# the package a user gets, the release build's (cmake --build --preset
+# win32-release --target msi), whose QueueSaver.scr is not this tree's: the two
+# builds differ in the link's time stamp. So this build brings the release
+# tree up to date and makes its package first. To upgrade from, a package of a
+# lower version holding another QueueSaver.scr (this tree's, with a line more).
+if(QS_WIXL)
+  set(QS_RELEASE_BUILD ${PROJECT_SOURCE_DIR}/build/win32-release)
+  add_custom_target(qs_release_msi ALL
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MAKELEVEL --unset=MFLAGS
+      sh -c "test -f '${QS_RELEASE_BUILD}/CMakeCache.txt' || '${CMAKE_COMMAND}' --preset win32-release >/dev/null"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MAKELEVEL --unset=MFLAGS
+      ${CMAKE_COMMAND} --build --preset win32-release --target msi
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    COMMENT "Bringing the release build and its package up to date"
+    VERBATIM)
+  set(QS_LOWER_VERSION 0.0.1)
+  set(qs_lower ${CMAKE_BINARY_DIR}/msi-lower)
+  add_custom_command(OUTPUT ${qs_lower}/QueueSaver.scr
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${qs_lower}
+    COMMAND sh -c "{ cat \"$1\" && echo 'QueueSaver.scr of a lower version'; } >\"$2\"" sh
+      $<TARGET_FILE:QueueSaver> ${qs_lower}/QueueSaver.scr
+    DEPENDS QueueSaver
+    VERBATIM)
+  qs_add_msi(qs_msi_lower ${qs_lower}/QueueSaver-${QS_LOWER_VERSION}.msi ${QS_LOWER_VERSION} ${qs_lower}/QueueSaver.scr)
+  add_custom_target(qs_msi_packages ALL DEPENDS qs_release_msi qs_msi_lower)
+  add_test(NAME win32_msi COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/msi-test.sh ${CMAKE_BINARY_DIR} ${QS_RELEASE_BUILD}
+    ${PROJECT_VERSION} ${qs_lower}/QueueSaver-${QS_LOWER_VERSION}.msi)
+  set_tests_properties(win32_msi PROPERTIES TIMEOUT 180)
+else()
+  message(STATUS "wixl not found: the installer's test is left out")
+endif()
+
+# Last, once the tests above are done: none of them wrote into the build's
+# display prefixes, which they copy while others run.
+add_test(NAME win32_prefixes_unchanged COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/prefixes-test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(win32_prefixes_unchanged PROPERTIES FIXTURES_CLEANUP win32_prefixes)
+set(qs_prefix_tests win32_display_start win32_display_stop win32_scr_clean_scene_96 win32_scr_clean_scene_144
+  win32_scr_managed win32_scr_layouts)
+foreach(name ${QS_SCR_TESTS})
+  list(APPEND qs_prefix_tests win32_scr_${name})
+endforeach()
+if(TARGET qs_msi_packages)
+  list(APPEND qs_prefix_tests win32_msi)
+endif()
+set_property(TEST ${qs_prefix_tests} APPEND PROPERTY FIXTURES_REQUIRED win32_prefixes)

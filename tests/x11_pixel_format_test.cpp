@@ -78,5 +78,29 @@ TEST(PixelFormat, IndexedVisualsShowTheNearestAllocatedColour) {
   EXPECT_EQ(Converted(wide, {0x00ffff}), (Bytes{0x01, 0x23}));
 }
 
+// Direct colour: each channel's bits index that channel's cells, wherever the
+// colormap put them; every value is shown in the nearest level allocated.
+TEST(PixelFormat, DirectColourIndexesTheNearestLevelOfEachChannel) {
+  // Three grey levels in cells that are neither in order nor the same index in
+  // every channel.
+  const std::vector<PixelFormat::Cell> cells = {
+      {0x050607, kBlack}, {0x010203, RGB(255, 255, 255)}, {0x0a0b0c, RGB(128, 128, 128)}};
+  PixelFormat direct = PixelFormat::DirectColour(24, 32, false, 32, 0xff0000, 0xff00, 0xff, cells);
+  EXPECT_FALSE(direct.Plain());
+  EXPECT_EQ(direct.Value(0x000000), 0x050607u);  // black is the black cells, not pixel 0
+  EXPECT_EQ(direct.Value(0xffffff), 0x010203u);
+  // Red 128, green 255, blue 0; then red 112, green 200, blue 160, shown in the
+  // nearest levels, 128, 255 and 128.
+  EXPECT_EQ(Converted(direct, {0x80ff00, 0x70c8a0}), (Bytes{0x07, 0x02, 0x0a, 0x00, 0x0c, 0x02, 0x0a, 0x00}));
+  // 565 in 16 bits, the server's byte order: a level whose cell sits at index 3
+  // of red, 9 of green and 30 of blue.
+  PixelFormat narrow = PixelFormat::DirectColour(16, 16, true, 32, 0xf800, 0x7e0, 0x1f,
+                                                 {{0, kBlack}, {3u << 11 | 9u << 5 | 30u, RGB(255, 255, 255)}});
+  EXPECT_EQ(Converted(narrow, {0xffffff, 0x000000, 0xff0000}), (Bytes{0x19, 0x3e, 0x00, 0x00, 0x18, 0x00}));
+  // A 32-bit visual's fill bits stay set, so the scene is opaque.
+  PixelFormat alpha = PixelFormat::DirectColour(32, 32, false, 32, 0xff0000, 0xff00, 0xff, cells);
+  EXPECT_EQ(alpha.Value(0x000000), 0xff050607u);
+}
+
 }  // namespace
 }  // namespace qs

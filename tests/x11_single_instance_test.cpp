@@ -1,14 +1,23 @@
-// The single-instance claim: its name, who it keeps out and who not, that a
-// crashed holder never blocks, and that of several started together exactly one
-// wins; and the module switches that name a window instead.
+// The single-instance claim: its name, who it keeps out and who not (another
+// user's holder of the name included), that a crashed holder never blocks, that
+// of several started together exactly one wins, and the hand-over across exec,
+// in a private runtime directory and in the abstract namespace alike.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,7 +86,46 @@ TEST(SingleInstance, NameCarriesTheUserAndTheDisplay) {
   }
 }
 
-TEST(SingleInstance, KeepsOutOnlyTheSameUserOnTheSameDisplay) {
+// Where the claim is held, for as long as this lives: a private runtime
+// directory of its own (made 0700, as a session makes it) in XDG_RUNTIME_DIR, or
+// none, so the claim is a socket in the abstract namespace. The children a test
+// forks inherit the place.
+class ClaimPlace {
+ public:
+  explicit ClaimPlace(bool runtimeDir) {
+    if (runtimeDir) {
+      char dir[] = "/tmp/qs-runtime-XXXXXX";
+      if (::mkdtemp(dir) != nullptr) dir_ = dir;
+      ::setenv("XDG_RUNTIME_DIR", dir, 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  ~ClaimPlace() {
+    Environment::Set("XDG_RUNTIME_DIR", saved_);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  ClaimPlace(const ClaimPlace&) = delete;
+  ClaimPlace& operator=(const ClaimPlace&) = delete;
+  [[nodiscard]] const std::string& Dir() const { return dir_; }
+
+ private:
+  std::optional<std::string> saved_ =
+      std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
+  std::string dir_;
+};
+
+// Each test of the claim's rules runs in both places.
+class SingleInstanceIn : public ::testing::TestWithParam<bool> {
+ protected:
+  ClaimPlace place_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, SingleInstanceIn, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& param) {
+  return param.param ? "RuntimeDir" : "Abstract";
+});
+
+TEST_P(SingleInstanceIn, KeepsOutOnlyTheSameUserOnTheSameDisplay) {
   SingleInstance first, second, otherDisplay, otherUser;
   ASSERT_EQ(first.Acquire(TestName(":7")), Claim::Held);
   EXPECT_EQ(second.Acquire(TestName(":7")), Claim::HeldElsewhere);
@@ -88,45 +136,80 @@ TEST(SingleInstance, KeepsOutOnlyTheSameUserOnTheSameDisplay) {
   EXPECT_EQ(second.Acquire(TestName(":7")), Claim::Held);
 }
 
-TEST(SingleInstance, AKilledHolderNeverBlocks) {
-  const std::string name = TestName(":crash");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SingleInstance held;
-    const char ok = held.Acquire(name) == Claim::Held ? '1' : '0';
-    (void)!::write(ready[1], &ok, 1);
-    ::pause();  // killed here, without any clean-up
-    ::_exit(0);
+// A child process that runs `hold` and then waits to be killed, without any
+// clean-up; made once the child has run it, and killed and reaped with its end.
+class Holder {
+ public:
+  explicit Holder(const std::function<bool()>& hold) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const char ok = hold() ? '1' : '0';
+      (void)!::write(ready[1], &ok, 1);
+      for (;;) ::pause();
+    }
+    char ok = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
+    ::close(ready[0]);
+    ::close(ready[1]);
   }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  EXPECT_EQ(ok, '1');
+  ~Holder() { Kill(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  // Whether the child holds what it was to hold.
+  [[nodiscard]] bool Held() const { return held_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+TEST_P(SingleInstanceIn, AKilledHolderNeverBlocks) {
+  const std::string name = TestName(":crash");
+  Holder holder([&name] {
+    static SingleInstance held;
+    return held.Acquire(name) == Claim::Held;
+  });
+  ASSERT_TRUE(holder.Held());
   SingleInstance mine;
   EXPECT_EQ(mine.Acquire(name), Claim::HeldElsewhere);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  holder.Kill();
   EXPECT_EQ(mine.Acquire(name), Claim::Held);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
-// The claim lives as long as some process holds its socket: a program that
-// execs another keeps it only when it hands it over first.
-TEST(SingleInstance, AHandedOverClaimOutlivesExecAndOnlyThen) {
-  for (const bool handOver : {true, false}) {
-    SCOPED_TRACE(handOver ? "handed over" : "not handed over");
-    const std::string name = TestName(handOver ? ":exec-handed" : ":exec-kept");
+// The claim lives as long as some process holds it: a program that execs
+// another keeps it only when it hands it over first, onto another descriptor or
+// onto the one the claim already sits on.
+TEST_P(SingleInstanceIn, AHandedOverClaimOutlivesExecAndOnlyThen) {
+  enum class HandOver { None, OtherDescriptor, ItsOwnDescriptor };
+  for (const HandOver handOver : {HandOver::None, HandOver::OtherDescriptor, HandOver::ItsOwnDescriptor}) {
+    const char* what = handOver == HandOver::None              ? "not handed over"
+                       : handOver == HandOver::OtherDescriptor ? "handed over onto descriptor 40"
+                                                               : "handed over onto its own descriptor";
+    SCOPED_TRACE(what);
+    const std::string name = TestName(":exec-" + std::to_string(static_cast<int>(handOver)));
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(ready[0]);
+      // The descriptor the claim will sit on: the lowest free one, as the
+      // program's own claim sits on the descriptor it is handed over on.
+      const int lowest = ::dup(0);
+      ::close(lowest);
       static SingleInstance held;
-      if (held.Acquire(name) != Claim::Held || (handOver && !held.HandOver(40))) ::_exit(3);
+      if (held.Acquire(name) != Claim::Held) ::_exit(3);
+      if (handOver == HandOver::ItsOwnDescriptor && (::fcntl(lowest, F_GETFD) != FD_CLOEXEC || !held.HandOver(lowest)))
+        ::_exit(3);
+      if (handOver == HandOver::OtherDescriptor && !held.HandOver(40)) ::_exit(3);
       // The program after the exec says it runs: by then the exec has closed
       // every close-on-exec descriptor (the end of the pipe closing would tell
       // the parent too early: those descriptors close one by one).
@@ -139,7 +222,7 @@ TEST(SingleInstance, AHandedOverClaimOutlivesExecAndOnlyThen) {
     EXPECT_EQ(::read(ready[0], &c, 1), 1);  // the child has exec'd and runs the new program
     ::close(ready[0]);
     SingleInstance mine;
-    EXPECT_EQ(mine.Acquire(name), handOver ? Claim::HeldElsewhere : Claim::Held);
+    EXPECT_EQ(mine.Acquire(name), handOver != HandOver::None ? Claim::HeldElsewhere : Claim::Held);
     mine.Release();
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
@@ -147,7 +230,7 @@ TEST(SingleInstance, AHandedOverClaimOutlivesExecAndOnlyThen) {
   }
 }
 
-TEST(SingleInstance, AdoptsOnlyASocketHoldingItsOwnName) {
+TEST_P(SingleInstanceIn, AdoptsOnlyAClaimOfItsOwnName) {
   const std::string name = TestName(":adopt");
   SingleInstance first;
   ASSERT_EQ(first.Acquire(name), Claim::Held);
@@ -176,7 +259,7 @@ TEST(SingleInstance, AdoptsOnlyASocketHoldingItsOwnName) {
   EXPECT_EQ(other.Acquire(name), Claim::Held);
 }
 
-TEST(SingleInstance, OfSeveralStartedTogetherExactlyOneWins) {
+TEST_P(SingleInstanceIn, OfSeveralStartedTogetherExactlyOneWins) {
   constexpr int kRacers = 8;
   const std::string name = TestName(":race");
   int go[2], tried[2], done[2];
@@ -218,54 +301,68 @@ TEST(SingleInstance, OfSeveralStartedTogetherExactlyOneWins) {
   for (int fd : {go[0], go[1], tried[0], tried[1], done[0], done[1]}) ::close(fd);
 }
 
-TEST(SaverTarget, ModuleSwitchesNameTheWindow) {
-  using Kind = SaverTarget::Kind;
-  struct Case {
-    std::vector<std::string> args;
-    bool ok;
-    Kind kind;
-    std::uint32_t id;
-  };
-  const std::vector<Case> cases = {
-      {{"/s"}, true, Kind::FullScreen, 0},
-      {{}, true, Kind::FullScreen, 0},
-      {{"-root"}, true, Kind::Root, 0},
-      {{"--root"}, true, Kind::Root, 0},  // as XScreenSaver passes it on
-      {{"-window-id", "4194311"}, true, Kind::Window, 4194311},
-      {{"--window-id", "0x400007"}, true, Kind::Window, 0x400007},
-      {{"--window-id=0X400007"}, true, Kind::Window, 0x400007},
-      {{"/s", "-window-id", "0xffffffff"}, true, Kind::Window, 0xffffffffu},
-      {{"-window-id"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "abc"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "0x"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "0"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "-5"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "12x"}, false, Kind::FullScreen, 0},
-      {{"-window-id", "0x100000000"}, false, Kind::FullScreen, 0},  // beyond 32 bits
-      {{"-window-id", " 12"}, false, Kind::FullScreen, 0},
-      // The saver's own plain window; the last switch counts.
-      {{"-window"}, true, Kind::Plain, 0},
-      {{"--window"}, true, Kind::Plain, 0},
-      {{"-root", "-window"}, true, Kind::Plain, 0},
-      {{"-window", "-window-id", "7"}, true, Kind::Window, 7},
-      {{"-windows"}, true, Kind::FullScreen, 0},
-      {{"-window="}, true, Kind::FullScreen, 0},
-  };
-  for (const Case& c : cases) {
-    std::string joined;
-    for (const std::string& a : c.args) joined += "[" + a + "]";
-    SCOPED_TRACE(joined);
-    SaverTarget target;
-    std::string error;
-    EXPECT_EQ(ParseSaverTarget(c.args, target, error), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(target.kind, c.kind);
-      EXPECT_EQ(target.id, c.id);
-    } else {
-      EXPECT_FALSE(error.empty());
-      EXPECT_EQ(error.find('\n'), std::string::npos);
-    }
-  }
+// With a private runtime directory the claim is a file there that only its user
+// can open; a directory others may write to is no place for it.
+TEST(SingleInstance, LivesInTheRuntimeDirOnlyWhenItIsPrivate) {
+  const ClaimPlace place(true);
+  const std::string& runtimeDir = place.Dir();
+  ASSERT_FALSE(runtimeDir.empty());
+  const std::string name = TestName(":file");
+  SingleInstance held;
+  ASSERT_EQ(held.Acquire(name), Claim::Held);
+  struct stat file {};
+  ASSERT_EQ(::stat((runtimeDir + "/" + name).c_str(), &file), 0);
+  EXPECT_TRUE(S_ISREG(file.st_mode));
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  // A name with a slash (a compositor's socket path) is one file, not a path.
+  const std::string slashed = TestName(":/run/user/wayland-0%");
+  SingleInstance slash;
+  ASSERT_EQ(slash.Acquire(slashed), Claim::Held);
+  EXPECT_TRUE(std::filesystem::exists(runtimeDir + "/" + TestName(":%2Frun%2Fuser%2Fwayland-0%25")));
+  held.Release();
+  slash.Release();
+
+  // Writable by others: the abstract name instead, the same one as with no
+  // runtime directory at all.
+  ASSERT_EQ(::chmod(runtimeDir.c_str(), 0777), 0);
+  SingleInstance shared;
+  ASSERT_EQ(shared.Acquire(name), Claim::Held);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  SingleInstance none;
+  EXPECT_EQ(none.Acquire(name), Claim::HeldElsewhere);
+}
+
+// Any user can bind any abstract name: one held by another user, or by a
+// socket that never listens, so that its holder cannot be told, does not keep
+// the program from running (it runs unguarded).
+TEST(SingleInstance, ANameHeldByAnotherUserIsNotAnInstanceOfOurs) {
+  const ClaimPlace place(false);
+  const std::string name = TestName(":foreign");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+
+  // A socket of our own, bound and never listening.
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), size), 0);
+  SingleInstance mine;
+  EXPECT_EQ(mine.Acquire(name), Claim::Unavailable);
+  ::close(silent);
+  EXPECT_EQ(mine.Acquire(name), Claim::Held);
+  mine.Release();
+
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's holder needs root to become that user";
+  // Nobody (65534) binds our name first and listens, as our own claim does.
+  Holder nobody([&address, size] {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(fd, 8) == 0;
+  });
+  ASSERT_TRUE(nobody.Held());
+  EXPECT_EQ(mine.Acquire(name), Claim::Unavailable);
+  nobody.Kill();
+  EXPECT_EQ(mine.Acquire(name), Claim::Held);
 }
 
 }  // namespace

@@ -114,46 +114,40 @@ void Form1::TakeArea() {
   area.display = primary >= 0 ? displays[static_cast<std::size_t>(primary)]
                               : Display{0, 0, scene::kBoxWidth, scene::kBoxHeight, FrameBuffer::kBaseDpi, true};
   area.dpi = scene::AreaDpi(area.display);
-  // Every logical pixel that starts on the display: ceil(device * 96 / dpi).
+  // The display's size in logical pixels, a fraction where the scale makes one,
+  // as the screen's twips over 15 are: a logical pixel of which only a part
+  // lies on the display gives the scene no room.
   const auto logicalOf = [&area](int devicePixels) {
-    const long long d = std::max(devicePixels, 1);
-    return static_cast<int>((d * FrameBuffer::kBaseDpi + area.dpi - 1) / area.dpi);
+    return static_cast<double>(std::max(devicePixels, 1)) * FrameBuffer::kBaseDpi / area.dpi;
   };
   area.width = logicalOf(area.display.Width);
   area.height = logicalOf(area.display.Height);
   FrameBuffer& buffer = surface_.Buffer();
-  // The scene's box, one logical column more for the origin's rounding, at the
-  // scene's scale; but never more than the display's own pixels: where the box
-  // is larger, the scene runs off the display's edges and the buffer holds what
-  // falls on the display (PlaceBuffer), so no scale, however large, sizes it.
-  const auto deviceOf = [&area](int logicalPixels) {
-    return static_cast<int>((static_cast<long long>(logicalPixels) * area.dpi + FrameBuffer::kBaseDpi - 1) /
-                            FrameBuffer::kBaseDpi);
-  };
-  const int width = std::min(deviceOf(scene::kBoxWidth + 1), std::max(area.display.Width, 1));
-  const int height = std::min(deviceOf(scene::kBoxHeight), std::max(area.display.Height, 1));
-  if (buffer.Dpi() != area.dpi || buffer.DeviceWidth() != width || buffer.DeviceHeight() != height)
-    host_.SizeBuffer(width, height, area.dpi);
+  const scene::BufferSize size = scene::BufferOn(area.display, area.dpi);
+  if (buffer.Dpi() != area.dpi || buffer.DeviceWidth() != size.Width || buffer.DeviceHeight() != size.Height)
+    host_.SizeBuffer(size.Width, size.Height, area.dpi);
   area_ = area;
 }
 
+float Form1::RoomX() const { return static_cast<float>(area_.width - scene::PlaceWidth(area_.display)); }
+
+double Form1::RoomY() const { return area_.height - scene::kLayoutHeight; }
+
 void Form1::ChooseOrigin() {
-  OriginX_ = uniform_.Draw() * static_cast<float>(area_.width - scene::PlaceWidth(area_.display));
-  OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * (area_.height - scene::kLayoutHeight));
+  OriginX_ = uniform_.Draw() * RoomX();
+  OriginY_ = RoundToInt16(static_cast<double>(uniform_.Draw()) * RoomY());
 }
 
 bool Form1::AreaHoldsOrigin() const {
-  const auto within = [](double origin, int room) {
+  const auto within = [](double origin, double room) {
     return room >= 0 ? origin >= 0 && origin <= room : origin >= room && origin <= 0;
   };
-  return within(OriginX_, area_.width - scene::PlaceWidth(area_.display)) &&
-         within(OriginY_, area_.height - scene::kLayoutHeight);
+  // OriginY is rounded: the room's own rounding is the furthest it can lie.
+  return within(OriginX_, RoomX()) && within(OriginY_, RoundToInt16(RoomY()));
 }
 
-// The buffer starts at the scene's origin, or at the display's edge where the
-// scene starts before it (a display smaller than the scene's place).
 void Form1::PlaceBuffer() {
-  surface_.Buffer().SetOrigin(std::max(Surface::ToPixel(OriginX_), 0), std::max<int>(OriginY_, 0));
+  surface_.Buffer().SetOrigin(scene::BufferStart(Surface::ToPixel(OriginX_)), scene::BufferStart(OriginY_));
 }
 
 void Form1::DisplaysChanged() {

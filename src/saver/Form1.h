@@ -105,12 +105,16 @@ class Form1 {
   struct Area {
     Display display;  // device pixels
     int dpi = FrameBuffer::kBaseDpi;
-    int width = 0;  // logical pixels: every one that starts on the display
-    int height = 0;
+    double width = 0;  // logical pixels, device * 96 / dpi
+    double height = 0;
   };
-  // One step of the graph as drawn: the level held, then the jump.
+  // One step of the graph as drawn: the level held, then the jump; x in scene
+  // coordinates, in double precision.
   struct GraphStep {
-    float x0, y0, x1, y1;
+    double x0;
+    float y0;
+    double x1;
+    float y1;
   };
   // A letter on a lane between two steps of its walk.
   struct Walker {
@@ -140,6 +144,9 @@ class Form1 {
     void Line(float x1, float y1, float x2, float y2) { Line(x1, y1, x2, y2, surface_->ForeColour()); }
     void Line(float x1, float y1, float x2, float y2, Rgb colour);
     void Box(float x1, float y1, float x2, float y2, Rgb colour);
+    // A line of the graph: its x added to the origin in double precision, so
+    // that it is rounded once, to the pixel its exact place rounds to.
+    void GraphLine(double x1, float y1, double x2, float y2, Rgb colour);
     // Fills a field's box in black, for the figure printed in it next.
     void Erase(const scene::Field& field);
     // Text is placed by a zero-length line that moves the text position, then printed.
@@ -167,6 +174,10 @@ class Form1 {
 
   // The scene's display and scale now; sizes the buffer when the scale changed.
   void TakeArea();
+  // The room the origin is chosen in on the area: its logical size less the
+  // scene's place (negative where the area is smaller).
+  [[nodiscard]] float RoomX() const;
+  [[nodiscard]] double RoomY() const;
   // The episode's origin by the show's rule for the area (two draws).
   void ChooseOrigin();
   // Whether the rule could have chosen the present origin on the area.
@@ -176,7 +187,9 @@ class Form1 {
   // The clock less the time the show was held for display changes.
   [[nodiscard]] std::int64_t Now() { return clock_.NowNs() - heldNs_; }
 
-  [[nodiscard]] float TimeX(double t) const;
+  // The graph's x of a time, in scene coordinates: 30 + t * (700 / Horizon), the
+  // factor in single precision, the rest in double.
+  [[nodiscard]] double TimeX(double t) const;
   // Rounding to a 16-bit integer: to the nearest, halves to even (held in range).
   static std::int16_t RoundToInt16(double v);
 

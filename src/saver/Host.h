@@ -39,8 +39,9 @@ class Host {
   virtual void Present(const DeviceRect& area) = 0;
   // Dispatches the window events that are pending, running their handlers, then
   // waits for more until deadlineNs (on the show's clock). Returns once a batch of
-  // events has been dispatched or the deadline has passed, whichever comes first;
-  // with the deadline already past it only dispatches what is pending.
+  // events has been dispatched (a host may sleep on past one the show has
+  // nothing to act on) or the deadline has passed, whichever comes first; with
+  // the deadline already past it only dispatches what is pending.
   virtual void WaitEvents(std::int64_t deadlineNs) = 0;
   // Ends the program at once. A test host only records it, so callers return
   // normally after it.

@@ -12,16 +12,17 @@
 
 namespace qs {
 
-// Whether the X host's large presents go through a shared-memory segment. The
-// program always uses WhereCheaper; the benchmark compares it with Never. (The
-// Wayland host's pixels are always in shared memory.)
-enum class SharedMemory { WhereCheaper, Never };
+// Whether the X host's presents go through a shared-memory segment where the
+// server offers one. The program always uses WhereOffered; the benchmark
+// compares it with Never. (The Wayland host's pixels are always in shared
+// memory.)
+enum class SharedMemory { WhereOffered, Never };
 
 struct SaverOptions {
   GlyphSource* glyphs = nullptr;     // the typeface's renderer; required
   Clock* clock = nullptr;            // the steady clock when null
   ShowObserver* observer = nullptr;  // none in the program
-  SharedMemory sharedMemory = SharedMemory::WhereCheaper;
+  SharedMemory sharedMemory = SharedMemory::WhereOffered;
   // Tests only (none in the program): handed the show's surface and form once
   // they exist, just before the show starts.
   std::function<void(Surface&, const Form1&)> started;

@@ -20,7 +20,7 @@ int PrimaryIndex(const std::vector<Display>& displays) {
 }
 
 int SceneDpi(int deviceWidth, int deviceHeight, int dpi) {
-  dpi = std::max(dpi, 1);
+  dpi = std::clamp(dpi, 1, kMaxDpi);
   const long long width = std::max(deviceWidth, 1);
   const long long height = std::max(deviceHeight, 1);
   if (width * kBaseDpi >= kBoxWidth * static_cast<long long>(dpi) &&
@@ -32,7 +32,13 @@ int SceneDpi(int deviceWidth, int deviceHeight, int dpi) {
 }
 
 int AreaDpi(const Display& area) {
-  return area.Window ? SceneDpi(area.Width, area.Height, area.Dpi) : std::max(area.Dpi, 1);
+  return area.Window ? SceneDpi(area.Width, area.Height, area.Dpi) : std::clamp(area.Dpi, 1, kMaxDpi);
+}
+
+BufferSize BufferOn(const Display& area, int dpi) {
+  const auto device = [dpi](long long logical) { return (logical * dpi + kBaseDpi - 1) / kBaseDpi; };
+  return BufferSize{static_cast<int>(std::min<long long>(device(kBoxWidth + 1), std::max(area.Width, 1))),
+                    static_cast<int>(std::min<long long>(device(kBoxHeight), std::max(area.Height, 1)))};
 }
 
 }  // namespace qs::scene

@@ -167,15 +167,33 @@ inline constexpr int kBoxHeight = kLayoutHeight;
 // when there is no display (-1).
 int PrimaryIndex(const std::vector<Display>& displays);
 
+// The most the scene is scaled: eight times the base (768 dpi), beyond any
+// display's scale. A display or a desktop that asks for more is drawn at this.
+inline constexpr int kMaxDpi = 8 * 96;
+
 // The scale the scene is drawn at in a window of device pixels whose desktop
-// scale is dpi: that scale when the scene's box fits the window whole, else the
-// largest whole dpi at which it does (at least 1), so a small window shows the
-// whole scene, smaller.
+// scale is dpi (held within 1 .. kMaxDpi): that scale when the scene's box fits
+// the window whole, else the largest whole dpi at which it does (at least 1), so
+// a small window shows the whole scene, smaller.
 int SceneDpi(int deviceWidth, int deviceHeight, int dpi);
 
-// The scale the scene is drawn at on an area: a display's own (at least 1), a
-// window's by SceneDpi.
+// The scale the scene is drawn at on an area: a display's own (held within
+// 1 .. kMaxDpi), a window's by SceneDpi.
 int AreaDpi(const Display& area);
+
+// The frame buffer's size in device pixels on an area at the scene's scale dpi:
+// the scene's box and one logical column more (for the origin's rounding), but
+// never more than the area itself, so that whatever the scale the buffer holds
+// no more pixels than the display shows.
+struct BufferSize {
+  int Width = 0;
+  int Height = 0;
+};
+BufferSize BufferOn(const Display& area, int dpi);
+// The buffer's first logical pixel on one axis for the scene's origin there: the
+// origin, or the area's edge where the scene starts before it (its part off the
+// area is never shown).
+constexpr int BufferStart(int origin) { return origin > 0 ? origin : 0; }
 
 // The width the origin is chosen in on an area: the layout's on a display, the
 // scene's whole box in a window, so that the scene fit in a window stays whole

@@ -46,6 +46,11 @@ void Form1::Pen::Line(float x1, float y1, float x2, float y2, Rgb colour) {
   surface_->DrawLine(X(x1), Y(y1), X(x2), Y(y2), colour);
 }
 
+void Form1::Pen::GraphLine(double x1, float y1, double x2, float y2, Rgb colour) {
+  const auto x = [this](double v) { return static_cast<double>(form_->OriginX_) + v; };
+  surface_->DrawLine(x(x1), Y(y1), x(x2), Y(y2), colour);
+}
+
 void Form1::Pen::Box(float x1, float y1, float x2, float y2, Rgb colour) {
   surface_->FillBox(X(x1), Y(y1), X(x2), Y(y2), colour);
 }
@@ -70,9 +75,9 @@ void Form1::ShowLoop() {
   } while (StopFlag_ != -1);
 }
 
-float Form1::TimeX(double t) const {
+double Form1::TimeX(double t) const {
   const float perUnit = F(kGraphWidth) / static_cast<float>(Horizon_);
-  return static_cast<float>(kGraphLeft + t * static_cast<double>(perUnit));
+  return kGraphLeft + t * static_cast<double>(perUnit);
 }
 
 bool Form1::RunEpisode() {
@@ -107,7 +112,7 @@ bool Form1::RunEpisode() {
   history_.started = true;
 
   while (model_.SimTime < Horizon_) {
-    const float x0 = TimeX(model_.SimTime);
+    const double x0 = TimeX(model_.SimTime);
     model_.SelectEvent();
     if (!WaitUnits(WaitCount(static_cast<double>(TimeWait_) * model_.Dt))) return false;
     model_.AdvanceStatistics();
@@ -118,7 +123,7 @@ bool Form1::RunEpisode() {
 
     const int before = model_.InSystem;
     const bool arrival = model_.EventKind == QueueModel::Arrival;
-    const float x1 = TimeX(model_.SimTime);
+    const double x1 = TimeX(model_.SimTime);
     const auto y0 = F(LevelY(before));
     const auto y1 = F(LevelY(arrival ? before + 1 : before - 1));
 
@@ -197,8 +202,8 @@ void Form1::PrintCount(Pen& pen, int server) const {
 }
 
 void Form1::DrawGraphStep(Pen& pen, const GraphStep& step) {
-  pen.Line(step.x0, step.y0, step.x1, step.y0, kCyan);
-  pen.Line(step.x1, step.y0, step.x1, step.y1, kCyan);
+  pen.GraphLine(step.x0, step.y0, step.x1, step.y0, kCyan);
+  pen.GraphLine(step.x1, step.y0, step.x1, step.y1, kCyan);
 }
 
 void Form1::DrawFigures(Pen& pen) const {
@@ -229,7 +234,7 @@ void Form1::Repaint() {
   // surface is left as the show had it.
   SurfaceObserver* observer = surface_.Observer();
   const int points = surface_.FontSize();
-  const float textX = surface_.TextX(), textY = surface_.TextY();
+  const double textX = surface_.TextX(), textY = surface_.TextY();
   surface_.SetObserver(nullptr);
   PaintScene(surface_);
   // The screen lost its pixels, or the buffer moved under them: all of it goes up,

@@ -1,12 +1,11 @@
-// What the Linux program answers to --help and --version: which of the two a command
-// line asks for, and their texts. Both are printed before anything else happens, so
-// they need no display and map nothing. (The Windows program reads its switches by
-// Dispatch alone and knows neither.)
+// What the Linux program answers to --help and --version, and to a command line
+// it does not take: their texts. They are printed before anything else happens,
+// so they need no display and map nothing. (The Windows program reads its
+// switches by Dispatch alone and knows none of them.)
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qs {
 
@@ -19,9 +18,8 @@ enum class InfoRequest {
   Version,  // --version: print VersionText()
 };
 
-// The first of --help, -h and --version among the arguments decides, wherever it
-// stands; any other argument is left to the dispatch.
-InfoRequest InfoRequestOf(const std::vector<std::string>& args);
+// The usage's first lines: every form of the command line.
+std::string UsageSynopsis();
 
 // The short usage: the switches, the module options and where to read more.
 std::string UsageText();

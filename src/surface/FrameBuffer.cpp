@@ -108,9 +108,26 @@ void FrameBuffer::Fill(const DeviceRect& area, Rgb colour) {
   dirty_.Unite(changed);
 }
 
+std::pair<int, int> FrameBuffer::Along(int first, int last, int deviceOrigin) const {
+  const int end = std::max(Device(last + 1LL), Device(last) + LineWidth());
+  return {Device(first) - deviceOrigin, end - deviceOrigin};
+}
+
+std::pair<int, int> FrameBuffer::Across(int v, int deviceOrigin) const {
+  const int start = Device(v) - deviceOrigin;
+  return {start, start + LineWidth()};
+}
+
 void FrameBuffer::Line(Pixel a, Pixel b, Rgb colour) {
-  if (a.x == b.x || a.y == b.y) {
-    Fill(DeviceSpan(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)), colour);
+  const auto fill = [this, colour](std::pair<int, int> x, std::pair<int, int> y) {
+    Fill(DeviceRect{x.first, y.first, x.second, y.second}.Within(Whole()), colour);
+  };
+  if (a.y == b.y) {
+    fill(Along(std::min(a.x, b.x), std::max(a.x, b.x), deviceLeft_), Across(a.y, deviceTop_));
+    return;
+  }
+  if (a.x == b.x) {
+    fill(Across(a.x, deviceLeft_), Along(std::min(a.y, b.y), std::max(a.y, b.y), deviceTop_));
     return;
   }
   // Bresenham over logical pixels, both end points included.
@@ -118,7 +135,7 @@ void FrameBuffer::Line(Pixel a, Pixel b, Rgb colour) {
   const int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
   int error = dx + dy;
   for (Pixel p = a;;) {
-    Fill(DeviceSpan(p.x, p.y, p.x, p.y), colour);
+    fill(Along(p.x, p.x, deviceLeft_), Along(p.y, p.y, deviceTop_));
     if (p == b) break;
     const int twice = 2 * error;
     if (twice >= dy) {

@@ -3,12 +3,23 @@
 // The pixel rules, the same for every backend and every test:
 // - Callers speak logical pixels; the buffer holds device pixels at dpi / 96 of
 //   them per logical pixel. Logical pixel v covers the device pixels
-//   [floor(v * dpi / 96), floor((v + 1) * dpi / 96)) in each direction, so every
-//   logical pixel is whole device pixels and an erase box takes away exactly what
-//   a line put there, at any scale.
-// - A line covers every logical pixel from its first to its second end point,
-//   both included (Bresenham over logical pixels; no antialiasing).
+//   [floor(v * dpi / 96), floor((v + 1) * dpi / 96)) in each direction: whole
+//   device pixels, one or two of them at 144 dpi, and at a scale below 1 none at
+//   all for some v.
 // - A box covers every logical pixel between its corners, both edges included.
+// - A line is LineWidth() device pixels wide, the scale's whole part and at
+//   least 1 (1 up to 191 dpi, 2 from 192, 3 from 288): the same for every line at
+//   a given scale, whatever the rounding of its place. Across, a line at logical
+//   v covers that many device pixels from v's first one. Along, it covers every
+//   logical pixel from its first to its second end point, both included, and at
+//   least LineWidth() device pixels from the first device pixel of its last, so
+//   that a line across its end meets it whole. A line below scale 1 thus keeps at
+//   least one device pixel along its whole length and a step made of two lines
+//   stays one connected trace. A slanted line is Bresenham over logical pixels,
+//   each covered as the end of a line is (no antialiasing).
+//   From scale 1 up a line lies within its logical pixels, so a box over them
+//   takes it away whole; below 1 a line's end on a logical pixel without device
+//   pixels of its own lies on the next one's, which a box ending there leaves.
 // - The buffer covers a part of the logical plane: from its origin (a logical
 //   pixel, (0, 0) unless moved) on, as far as its device pixels reach. Callers
 //   speak the plane's coordinates; the device pixels of logical pixel v are
@@ -24,8 +35,10 @@
 // be the backend's own (a DIB section, a shared-memory image) or the buffer's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "surface/Glyphs.h"
@@ -106,6 +119,8 @@ class FrameBuffer {
   // pixel that holds a device coordinate of the plane.
   [[nodiscard]] int Device(long long logical) const;
   [[nodiscard]] int LogicalOf(long long device) const;
+  // The device width of every line at this scale: dpi / 96, at least 1.
+  [[nodiscard]] int LineWidth() const { return std::max(1, dpi_ / kBaseDpi); }
 
   // Moves the buffer over the plane, its pixels as they are: its first column
   // and row become those of this logical pixel.
@@ -144,6 +159,10 @@ class FrameBuffer {
  private:
   // Device pixels of the logical span [x0, x1] x [y0, y1], cut to the buffer.
   [[nodiscard]] DeviceRect DeviceSpan(int x0, int y0, int x1, int y1) const;
+  // The buffer's device pixels [first, end) of a line's logical pixels first..last
+  // along it, and of a line at logical v across it (see the pixel rules).
+  [[nodiscard]] std::pair<int, int> Along(int first, int last, int deviceOrigin) const;
+  [[nodiscard]] std::pair<int, int> Across(int v, int deviceOrigin) const;
   void Fill(const DeviceRect& area, Rgb colour);
 
   int width_ = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts that cannot work: one line on stderr, status 1, at once, and nothing
-# mapped on the display. Without a display that holds for the settings dialog
+# Starts that cannot work: one line on stderr (and the usage after it for a
+# command line of the wrong form), status 1, at once, and nothing mapped on the
+# display. Without a display that holds for the settings dialog
 # and the password message too (not Qt's abort).
 #   bad_starts.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
@@ -22,7 +23,6 @@ cases=(
   "-u DISPLAY XDG_RUNTIME_DIR=$E2E_TMP WAYLAND_DISPLAY=gone -- /c"
   "DISPLAY=:$n -- -window-id 0x400001"
   "-- -window-id abc"
-  "-- -window-id"
   "-- --window-id 0"
   "-- -window-id 0x7ffffff1"
   "XSCREENSAVER_WINDOW=0xzz -- -root"
@@ -42,6 +42,16 @@ for c in "${cases[@]}"; do
   [ "$(xwininfo -root -children | grep -c '^ *0x' || true)" = "$before" ] || fail "'$c' left a window"
   echo "ok '$c': status 1, $(cat "$E2E_TMP/err")"
 done
+
+# A missing value is a command line of the wrong form: the line, then the usage.
+"$QS" -window-id >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+wait_exit $! 1
+[ "$EXIT_STATUS" = 1 ] || fail "'-window-id' with no id ended with status $EXIT_STATUS, not 1"
+[ "$(head -n1 "$E2E_TMP/err")" = "queuesaver: -window-id needs a value" ] && grep -q '^Usage: queuesaver' "$E2E_TMP/err" ||
+  fail "'-window-id' with no id said: $(cat "$E2E_TMP/err")"
+[ ! -s "$E2E_TMP/out" ] || fail "'-window-id' with no id wrote on stdout"
+[ "$(xwininfo -root -children | grep -c '^ *0x' || true)" = "$before" ] || fail "'-window-id' with no id left a window"
+echo "ok '-window-id' with no id: status 1, $(head -n1 "$E2E_TMP/err") and the usage"
 
 # Too little memory: every limit under which the program loads but cannot start
 # says so in one line. (Below the lowest the loader itself fails, with its own

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux saver, full screen on a 1920 x 1080 Xvfb, runs a seeded show and is
 # held at a chosen event; the screen then shows exactly its frame buffer, pixel
-# for pixel, and an end signal still ends it through its end sequence, status 0.
+# for pixel, and an end signal still ends it through its end sequence, then by that signal.
 #   clean_scene.sh <x11_probe> clean
 #     about a minute of the show's time (walks, completions at both servers with
 #     a queue standing), its clock at 16 times real speed, held after an event
@@ -52,5 +52,5 @@ check_kept_schedule "$scheduled" "$speed"
 check_screen_is_frame "$E2E_TMP"
 
 request_end "$pid" TERM
-[ "$EXIT_STATUS" = 0 ] || fail "after SIGTERM during the hold the status is $EXIT_STATUS"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "after SIGTERM during the hold the status is $EXIT_STATUS"
 echo "ok: after $(value seconds) s at $speed times real speed, held at event $event: no stray ink, nothing missing, the screen is the buffer"

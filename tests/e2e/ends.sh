@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Every way a saver is asked to end, in /s and in module mode, ends it with status
-# 0 within 100 ms; after /s a second start succeeds at once. A lost X connection
+# Every way a saver is asked to end, in /s and in module mode, ends it within
+# 100 ms: a close request or its window's end with status 0, SIGTERM, SIGINT and
+# SIGHUP by that signal (status 143, 130, 129), as the daemons expect of a module;
+# after /s a second start succeeds at once. A lost X connection
 # ends it with one line on stderr and a failure status within a second.
 #   ends.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
@@ -43,7 +45,12 @@ for c in "${cases[@]}"; do
   else
     request_end $pid "$how" "$id" "$XW"
   fi
-  [ "$EXIT_STATUS" = 0 ] || fail "$mode: $how ended it with status $EXIT_STATUS"
+  case $how in
+    TERM | INT | HUP) want=$(signal_status "$how") ;;
+    *) want=0 ;;
+  esac
+  status=$EXIT_STATUS
+  [ "$status" = "$want" ] || fail "$mode: $how ended it with status $status, not $want"
   [ "$EXIT_MS" -le 100 ] || fail "$mode: $how took ${EXIT_MS} ms to end it"
   [ -z "$helper" ] || kill "$helper" 2>/dev/null || true
   if [ "$mode" = /s ]; then
@@ -57,7 +64,7 @@ for c in "${cases[@]}"; do
     # case must not find this one's window and send its request there.
     wait_no_window '^Form1$' || true
   fi
-  echo "ok $mode: $how ends it with status 0 in ${EXIT_MS} ms"
+  echo "ok $mode: $how ends it with status $status in ${EXIT_MS} ms"
 done
 
 # The X server goes away under a running saver.

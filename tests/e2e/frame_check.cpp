@@ -2,7 +2,7 @@
 // and checks its
 // static frame.
 //
-//   frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]
+//   frame_check shot.ppm [--cyan | --scaled [--dpi D] | --cut DPI] [--coarse]
 //
 // The scene's origin is random, so it is found by its time axis: a row run of 671
 // pixels (scene x 30 to 700) in a warm colour (R = 255, G 200..254, B 100..199),
@@ -13,8 +13,10 @@
 // 290 with its 18 level ticks (x 22..29), the 7 time ticks (x 30 + 100 j, y
 // 292..298), the cell edges x 582 (y 0..30 and 60..90), all in the axis's colour;
 // text in the parameter line and the slot numbers; and with --cyan, graph pixels
-// in (0, 255, 255). With --scaled the scene is drawn smaller than 1:1 (a small
-// window) and only its extent is checked; with --cut DPI it is drawn at that
+// in (0, 255, 255). With --scaled the shot is a window the scene is fit in whole,
+// smaller than 1:1 where it must be (at a desktop of D dpi, 96 unless given),
+// and every line of its frame is checked at its scaled place, length and width;
+// with --cut DPI it is drawn at that
 // scale on a screen too small for it, and its frame's lines are checked. With
 // --coarse the screen keeps fewer bits a channel than 8 (a 16-bit or 8-bit
 // display): the warm range is widened by one step of 5 bits, since the screen
@@ -47,8 +49,9 @@ bool Warm(Rgb c) {
 }
 
 // The warm colour at a quarter of full coverage or more, blended over the black
-// background: the edges of text, and lines that fall partly between device
-// pixels. Its channels keep the warm colour's proportions (within rounding).
+// background: the edges of text, and the half-strength bars that stand for text
+// too small to read. Its channels keep the warm colour's proportions (within
+// rounding).
 bool WarmInk(Rgb c) {
   if (c.r < 64) return false;
   const double g = static_cast<double>(c.g) / c.r, b = static_cast<double>(c.b) / c.r;
@@ -130,28 +133,87 @@ class Check {
 
 }  // namespace
 
-// The scene drawn at a scale below 1, where a thin line may fall between device
-// pixels: its warm ink must span at least 85 % of the shot's width, and its fully
-// covered warm pixels end before the right edge, so it is the whole scene made
-// smaller, not a cut-off corner. Ink at partial coverage counts for the span:
-// which lines keep a fully covered pixel depends on where between device pixels
-// the scene's random origin falls, and in some episodes none does; the text is
-// there in every one. The scene's last column may be partly covered and fall on
-// the edge.
-int CheckScaled(const Image& image) {
-  int minX = image.Width(), maxX = -1, maxFull = -1, warm = 0;
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x)
-      if (WarmInk(image.At(x, y))) {
-        ++warm;
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        if (Warm(image.At(x, y))) maxFull = std::max(maxFull, x);
+// The pixel rule of the scene at a scale of dpi / 96 device pixels per logical
+// pixel: logical pixel v starts at device floor(v * dpi / 96); a line is
+// max(1, dpi / 96) device pixels wide from there, and along its length covers its
+// logical pixels and at least its width from the first device pixel of its last.
+struct Rule {
+  int dpi;
+  [[nodiscard]] int Device(int v) const {
+    const long long p = static_cast<long long>(v) * dpi;
+    return static_cast<int>(p >= 0 ? p / 96 : -((-p + 95) / 96));
+  }
+  [[nodiscard]] int Width() const { return std::max(1, dpi / 96); }
+  [[nodiscard]] int AlongEnd(int b) const { return std::max(Device(b + 1), Device(b) + Width()); }
+};
+
+// One line of the frame in scene coordinates: horizontal at y = at from x from to
+// x to, or vertical at x = at.
+struct FrameLine {
+  bool horizontal;
+  int at, from, to;
+};
+
+std::vector<FrameLine> FrameLines() {
+  std::vector<FrameLine> lines = {{true, 291, 30, 700},  {true, 121, 30, 700}, {true, 191, 30, 700},
+                                  {false, 29, 120, 290}, {false, 582, 0, 30},  {false, 582, 60, 90}};
+  for (int j = 0; j < 7; ++j) lines.push_back({false, 30 + 100 * j, 292, 298});
+  for (int j = 0; j <= 17; ++j) lines.push_back({true, 290 - 10 * j, 22, 29});
+  return lines;
+}
+
+// The scene fit whole in a window (the screenshot is the window): drawn at the
+// largest whole dpi, at most the desktop's, at which its 731 x 320 logical
+// pixels fit. Its origin is found by trying every logical origin the window
+// leaves room for: at the right one every line of the frame (the three long
+// lines, the level axis, the 7 time ticks, the 18 level ticks, the two cell
+// edges) covers its device pixels by the rule above in the fore colour, but where
+// the graph's cyan lies over it (at a small scale the graph's levels share rows
+// with the frame's lines). The fore colour must be most of it, one colour, warm;
+// the parameter line must hold ink.
+int CheckScaled(const Image& image, int desktopDpi) {
+  int dpi = std::max(desktopDpi, 1);
+  while (dpi > 1 && (731LL * dpi > 96LL * image.Width() || 320LL * dpi > 96LL * image.Height())) --dpi;
+  const Rule rule{dpi};
+  const int roomX = image.Width() * 96 / dpi - 731 + 1, roomY = image.Height() * 96 / dpi - 320 + 1;
+  std::cout << "window " << image.Width() << "x" << image.Height() << ": the scene at " << dpi << " dpi, lines "
+            << rule.Width() << " device pixels wide, origins 0.." << roomX << " x 0.." << roomY << "\n";
+  int found = 0;
+  std::string best;
+  for (int oy = 0; oy <= std::max(roomY, 0); ++oy) {
+    for (int ox = 0; ox <= std::max(roomX, 0); ++ox) {
+      const Rgb colour = image.At(rule.Device(ox + 30), rule.Device(oy + 121));
+      if (!Warm(colour)) continue;
+      long long fore = 0, cyan = 0, other = 0;
+      for (const FrameLine& line : FrameLines()) {
+        const int o = line.horizontal ? ox : oy, across = line.horizontal ? oy : ox;
+        const int a = rule.Device(o + line.from), b = rule.AlongEnd(o + line.to);
+        const int c = rule.Device(across + line.at);
+        for (int d = a; d < b; ++d)
+          for (int w = c; w < c + rule.Width(); ++w) {
+            const Rgb p = line.horizontal ? image.At(d, w) : image.At(w, d);
+            fore += p == colour;
+            cyan += p == kCyan;
+            other += !(p == colour) && !(p == kCyan);
+          }
       }
-  std::cout << "warm ink pixels " << warm << " in columns " << minX << ".." << maxX << " of " << image.Width()
-            << ", fully covered up to column " << maxFull << "\n";
-  const bool ok = warm > 200 && (maxX - minX + 1) * 20 >= image.Width() * 17 && maxFull < image.Width() - 1;
-  std::cout << (ok ? "ok   " : "FAIL ") << "the scene spans most of the width and ends inside it\n";
+      if (other > 0 || fore < 2 * cyan) continue;
+      // Text of the parameter line at y 81..99, glyphs or the bars that stand for them.
+      int ink = 0;
+      for (int y = rule.Device(oy + 81); y < rule.Device(oy + 100); ++y)
+        for (int x = rule.Device(ox); x < rule.Device(ox + 640); ++x) ink += WarmInk(image.At(x, y));
+      if (ink == 0) continue;
+      ++found;
+      best = "origin " + std::to_string(ox) + " " + std::to_string(oy) + " colour " + std::to_string(colour.r) + "," +
+             std::to_string(colour.g) + "," + std::to_string(colour.b) + ": frame pixels " + std::to_string(fore) +
+             " in the fore colour, " + std::to_string(cyan) + " under the graph; parameter line ink " +
+             std::to_string(ink);
+    }
+  }
+  if (found > 0) std::cout << best << "\n";
+  const bool ok = found > 0;
+  std::cout << (ok ? "ok   " : "FAIL ")
+            << "every line of the frame at its place and width at the window's scale, whole\n";
   return ok ? 0 : 1;
 }
 
@@ -194,7 +256,7 @@ int CheckCut(const Image& image, int dpi) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled | --cut DPI] [--coarse]\n";
+    std::cerr << "usage: frame_check shot.ppm [--cyan | --scaled [--dpi D] | --cut DPI] [--coarse]\n";
     return 2;
   }
   bool wantCyan = false, scaled = false;
@@ -208,7 +270,12 @@ int main(int argc, char** argv) {
     std::cerr << "frame_check: cannot read " << argv[1] << " as a binary PPM\n";
     return 2;
   }
-  if (scaled) return CheckScaled(image);
+  if (scaled) {
+    int desktopDpi = 96;
+    for (int i = 2; i + 1 < argc; ++i)
+      if (std::strcmp(argv[i], "--dpi") == 0) desktopDpi = std::atoi(argv[i + 1]);
+    return CheckScaled(image, desktopDpi);
+  }
   for (int i = 2; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--cut") == 0) return CheckCut(image, std::max(std::atoi(argv[i + 1]), 96));
 

@@ -11,7 +11,7 @@
 # - the scene's frame lies whole within the primary;
 # - a window mapped over the scene and taken away again (an expose) leaves the
 #   primary as the buffer, and so does an expose of the whole screen;
-# - an end signal ends the probe with status 0.
+# - an end signal ends the probe, by that signal.
 # With MIT-SHM absent every present is a plain put, the clear of the whole
 # buffer and the whole-screen expose included.
 #   layouts.sh path/to/x11_probe path/to/frame_check path/to/x_window
@@ -91,7 +91,7 @@ for c in "${cases[@]}"; do
   check_primary "after an expose of the whole screen"
 
   request_end "$pid" TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "$name: after SIGTERM during the hold the status is $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "$name: after SIGTERM during the hold the status is $EXIT_STATUS"
   echo "ok $name: held in episode $episode, the primary $geometry shows the buffer (scene at $ox,$oy), the rest black, before and after exposes"
 
   stop_xephyr

@@ -70,17 +70,49 @@ running() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
-# Fails unless the queuesaver that is process $1 is gone (ended; reaped or not)
-# within 1 s of the call, made right after $2 asked it to end; prints how long it
-# took.
+# Copies stdin to stdout, each line headed by the now_ms it was read at and a
+# blank: a daemon's log with times finer than its own seconds.
+stamp_lines() {
+  local line
+  while IFS= read -r line || [ -n "$line" ]; do
+    printf '%s %s\n' "$((${EPOCHREALTIME/./} / 1000))" "$line"
+  done
+}
+
+# The stamp of the first line of the stamp_lines log $1 stamped at $3 or later
+# that holds the text $2; nothing when none does yet.
+stamp_of() { awk -v text="$2" -v since="$3" '$1 >= since && index($0, text) { print $1; exit }' "$1" 2>/dev/null || true; }
+
+# Fails unless the queuesaver that is process $1, asked to end by $2 at $3 (now_ms
+# just before the request), is gone (ended; reaped or not) within 1 s of the
+# daemon's SIGTERM; prints how long each part took. A daemon sends the SIGTERM
+# through its own processes, which on a loaded machine may take seconds to get
+# there, so the second is counted from the line with the text $5 that the daemon
+# writes to its stamp_lines log $4 as it sends it, and the daemon has 20 s to
+# write it.
 expect_module_gone() {
-  local start
-  start=$(now_ms)
-  while running "$1"; do
-    [ $(($(now_ms) - start)) -lt 1000 ] || fail "queuesaver still running 1 s after $2"
+  local pid=$1 what=$2 start=$3 log=$4 text=$5 now sent=""
+  while running "$pid"; do
+    now=$(now_ms)
+    [ -n "$sent" ] || sent=$(stamp_of "$log" "$text" "$start")
+    if [ -n "$sent" ]; then
+      [ $((now - sent)) -lt 1000 ] ||
+        fail "queuesaver still running 1 s after the daemon's SIGTERM, which came $((sent - start)) ms after $what"
+    else
+      [ $((now - start)) -lt 20000 ] || fail "the daemon sent no SIGTERM within 20 s of $what ('$text' not in its log)"
+    fi
     sleep 0.01
   done
-  echo "ok queuesaver gone $(($(now_ms) - start)) ms after $2"
+  now=$(now_ms)
+  # The line may reach the log after the module has gone.
+  for _ in $(seq 1 100); do
+    [ -z "$sent" ] || break
+    sent=$(stamp_of "$log" "$text" "$start")
+    [ -n "$sent" ] || sleep 0.02
+  done
+  [ -n "$sent" ] || fail "queuesaver gone $((now - start)) ms after $what, but the daemon's log has no '$text'"
+  echo "ok queuesaver gone $((now - start)) ms after $what: the daemon's SIGTERM came $((sent - start)) ms after" \
+    "$what, and the module was gone $((now - sent)) ms after that"
 }
 
 # Prints the first queuesaver of process session $1 that runs within $2 seconds;
@@ -113,12 +145,13 @@ frame_in_window() {
 }
 
 # Starts the XScreenSaver daemon through as_user in a session of its own, its
-# output in $E2E_TMP/daemon.log, sets DAEMON to the session's leader, and waits up
-# to 10 s for the daemon to answer, which it does once it has claimed the display.
+# output stamped (stamp_lines) in $E2E_TMP/daemon.log, sets DAEMON to the
+# session's leader, and waits up to 10 s for the daemon to answer, which it does
+# once it has claimed the display.
 DAEMON=""
 start_xscreensaver() {
   local ready=0
-  setsid "${as_user[@]}" xscreensaver -no-splash -verbose >"$E2E_TMP/daemon.log" 2>&1 &
+  setsid "${as_user[@]}" xscreensaver -no-splash -verbose > >(stamp_lines >"$E2E_TMP/daemon.log") 2>&1 &
   DAEMON=$!
   for _ in $(seq 1 100); do
     if "${as_user[@]}" xscreensaver-command -time >/dev/null 2>&1; then ready=1; break; fi
@@ -262,6 +295,10 @@ request_end() {
   EXIT_MS=$((t1 - t0))
   [ "$EXIT_STATUS" != 137 ] || fail "$how did not end process $pid within 3 s"
 }
+
+# The status a shell reports for a process that signal $1 (TERM, INT, HUP) ended:
+# 128 and the signal's number. The saver ends so on an end signal.
+signal_status() { echo $((128 + $(kill -l "$1"))); }
 
 # Fails unless background process $1 ends with status 0 within $2 seconds.
 expect_exit0() {

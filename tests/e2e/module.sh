@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Module mode, as screen-saver daemons run the saver: it draws into a window it is
-# given at that window's size, the whole scene scaled down in a small one, follows
-# a resize, creates and takes nothing, ignores input, and keeps one instance per
-# window (a second module on another window runs beside it).
+# given at that window's size, the whole scene scaled down in a small one with
+# every line of its frame kept, follows a resize, creates and takes nothing,
+# ignores input, and keeps one instance per window (a second module on another
+# window runs beside it).
 #   module.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
@@ -70,9 +71,25 @@ echo "ok grown to 900x500 the window is covered whole, and the next scene is at 
 
 for pid in $first $second; do
   request_end "$pid" TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "module $pid ended with status $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "module $pid ended with status $EXIT_STATUS"
 done
 kill "$big_helper" "$HELPER"
+
+# Windows of preview sizes, each given to a module of its own as a daemon's
+# preview is: from the scene's own 731 x 320 down to 320 x 200, with MATE's
+# preview (480 x 300) and XScreenSaver's 16:9 ones (400 x 225, 320 x 180). Every
+# line of the frame is found at its scaled place, length and width.
+for size in 731x320 640x400 480x300 400x225 320x200 320x180; do
+  plain_window "$XW" "$size"
+  "$QS" -window-id "$WIN" &
+  pid=$!
+  expect_frame "$WIN" --scaled
+  grep '^window\|^origin' "$E2E_TMP/check.txt"
+  request_end "$pid" TERM
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the module in $size ended with status $EXIT_STATUS"
+  kill "$HELPER"
+done
+echo "ok in windows from 731x320 down to 320x180 every line of the frame is at its scaled place"
 
 # -root without XSCREENSAVER_WINDOW draws into the root window.
 unset XSCREENSAVER_WINDOW
@@ -80,5 +97,5 @@ unset XSCREENSAVER_WINDOW
 pid=$!
 expect_frame root
 request_end $pid TERM
-[ "$EXIT_STATUS" = 0 ] || fail "-root ended with status $EXIT_STATUS"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "-root ended with status $EXIT_STATUS"
 echo "ok -root draws the frame into the root window"

@@ -31,5 +31,5 @@ cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || fail "no screenshot of screen 1 showed the scene's frame (last check above)"
 echo "ok the module draws the frame in a 16-bit window on screen 1 (screenshot $attempt)"
 request_end $pid TERM
-[ "$EXIT_STATUS" = 0 ] || fail "the module ended with status $EXIT_STATUS on SIGTERM"
-echo "ok it ends on SIGTERM with status 0"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the module ended with status $EXIT_STATUS on SIGTERM"
+echo "ok it ends by SIGTERM (status $EXIT_STATUS)"

@@ -91,4 +91,4 @@ for size in "1000 600" "480 300"; do
 done
 kill -0 $module 2>/dev/null || fail "the module ended on a resize"
 request_end $module TERM
-[ "$EXIT_STATUS" = 0 ] || fail "the module ended with status $EXIT_STATUS"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the module ended with status $EXIT_STATUS"

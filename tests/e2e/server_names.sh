@@ -59,11 +59,11 @@ for first in ":$n" "localhost:$n" "$host:$n"; do
       [ ! -s "$E2E_TMP/out" ] || fail "a second module on $WIN through $name was not silent: $(cat "$E2E_TMP/out")"
     done
     request_end $module TERM
-    [ "$EXIT_STATUS" = 0 ] || fail "the module ended with status $EXIT_STATUS"
+    [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the module ended with status $EXIT_STATUS"
     kill "$HELPER"
   fi
   request_end $saver TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "the saver on $first ended with status $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the saver on $first ended with status $EXIT_STATUS"
   wait_no_window '^Form1$' || true
   echo "ok with the saver on $first, a second one on ${names[*]} ends at once"
 done

@@ -32,6 +32,6 @@ for c in "640x300 96" "1280x600 192"; do
   [ "$passed" = 1 ] || fail "$size at $dpi dpi: the scene is not at the screen's scale with a negative origin"
   echo "ok $size at $dpi dpi: the scene at the screen's own scale, cut off at the screen's edges"
   request_end "$pid" TERM
-  [ "$EXIT_STATUS" = 0 ] || fail "$size: SIGTERM ended the saver with status $EXIT_STATUS"
+  [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "$size: SIGTERM ended the saver with status $EXIT_STATUS"
   stop_xephyr
 done

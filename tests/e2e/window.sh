@@ -4,9 +4,11 @@
 # window; the frame is drawn in it at 1:1 where it fits and scaled down whole
 # where it does not; a resize repaints the whole scene long before an episode
 # could have drawn it anew; keys other than q and Escape, clicks and motion leave
-# it running, and q, Escape, a close request, SIGTERM, SIGINT and SIGHUP end it
-# with status 0. Under a real window manager (openbox) the window is framed,
-# follows a resize asked of the manager, and the manager's close action ends it.
+# it running, and q, Escape and a close request end it with status 0, SIGTERM,
+# SIGINT and SIGHUP by that signal. -geometry sets its size and its place from
+# the corner it names. Under a real window manager (openbox) the window is
+# framed, follows a resize asked of the manager, the manager's close action ends
+# it, and the manager keeps to -geometry's size and corner.
 #   window.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
@@ -34,9 +36,11 @@ expect_scene() {
   fail "$what: no whole frame in the window within 3 s"
 }
 
-# Starts queuesaver -window; sets PID and ID.
+# Starts queuesaver with the arguments given (-window unless any are); sets PID
+# and ID.
 start_window() {
-  "$QS" "${1:--window}" &
+  [ $# -gt 0 ] || set -- -window
+  "$QS" "$@" &
   PID=$!
   T0=$(now_ms)
   ID=$(wait_window '^Queue Saver$')
@@ -99,9 +103,33 @@ for how in "${cases[@]}"; do
       ;;
     *) request_end "$PID" "$how" "$ID" "$XW" ;;
   esac
-  [ "$EXIT_STATUS" = 0 ] || fail "$how ended the window's show with status $EXIT_STATUS"
+  case $how in
+    TERM | INT | HUP) want=$(signal_status "$how") ;;
+    *) want=0 ;;
+  esac
+  [ "$EXIT_STATUS" = "$want" ] || fail "$how ended the window's show with status $EXIT_STATUS, not $want"
   wait_no_window '^Queue Saver$' || fail "a window is left after $how"
-  echo "ok $how ends it with status 0 in $EXIT_MS ms"
+  echo "ok $how ends it with status $EXIT_STATUS in $EXIT_MS ms"
+done
+
+# Absolute place and size of window $1 as X+Y WxH, as xwininfo reports them.
+window_place() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x "+" y " " w "x" h}'
+}
+
+# -geometry: X's geometry syntax, the place measured from the corner its signs
+# name, the scene made smaller to fit whole.
+for c in "400x300+10+20 10+20" "500x250-0-0 1100+750" "640x360-30+40 930+40"; do
+  read -r geometry place <<<"$c"
+  size=${geometry%%[+-]*}
+  start_window -window -geometry "$geometry"
+  [ "$(window_place "$ID")" = "$place $size" ] ||
+    fail "-geometry $geometry: the window is at $(window_place "$ID"), not $place $size"
+  expect_scene "$ID" "-geometry $geometry" --scaled
+  request_end "$PID" TERM
+  wait_no_window '^Queue Saver$' || fail "a window is left after -geometry $geometry"
+  echo "ok -geometry $geometry: the window is at $place, $size"
 done
 
 # --- Under openbox --------------------------------------------------------------
@@ -148,3 +176,16 @@ xdotool windowactivate --sync "$ID"
 request_end "$PID" key alt+F4
 [ "$EXIT_STATUS" = 0 ] || fail "openbox's close ended the window's show with status $EXIT_STATUS"
 echo "ok openbox's close ends it with status 0 in $EXIT_MS ms"
+
+# The manager keeps to the geometry's size and corner: the frame's bottom right
+# at the screen's.
+wait_no_window '^Queue Saver$' || true
+start_window -window -geometry 400x300-0-0
+parent=$(xwininfo -id "$ID" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+read -r frame_xy frame_size <<<"$(window_place "$parent")"
+frame_right=$((${frame_xy%+*} + ${frame_size%x*}))
+frame_bottom=$((${frame_xy#*+} + ${frame_size#*x}))
+[ "$(window_size "$ID")" = 400x300 ] && [ "$frame_right" = 1600 ] && [ "$frame_bottom" = 1000 ] ||
+  fail "under openbox -geometry 400x300-0-0 gives a ${frame_size} frame at $frame_xy around $(window_size "$ID")"
+expect_scene "$ID" "-geometry 400x300-0-0 under openbox" --scaled
+echo "ok under openbox -geometry 400x300-0-0 is a 400x300 window whose frame ends at the screen's corner"

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     std::printf("0x%x\n", focus != nullptr ? focus->focus : 0);
     std::free(focus);
+    xcb_disconnect(c);
     return 0;
   }
   if (std::strcmp(argv[1], "close") == 0) {

@@ -4,7 +4,8 @@
 // below or beside the walk lane, in the queue slots, the server cells or the exit
 // lanes, and nothing between the fields of the parameter and status lines; nor
 // is anything of what stands now missing, but for the one row that the show's own
-// clear of server 1's cell takes from the asterisk below it.
+// clear of server 1's cell takes from the asterisk below it. The same holds with
+// the whole scene repainted in the middle of every kind of wait.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,13 +30,42 @@ using headless::Reference;
 
 constexpr std::uint64_t kSeed = 20240611;
 
-class CleanSceneTest : public ::testing::TestWithParam<int> {};
+// The run at a scale, and with a repaint of the whole scene (the screen taking its
+// own size again) at every n-th wait, or none. The repaints fall in every kind of
+// wait: the interval before an event, a walk in, a walk off; whatever a repaint
+// leaves behind (the font size, the text position) is then drawn with by the
+// show, and must leave no more ink than a show without repaints.
+struct CleanCase {
+  const char* name;
+  int dpi;
+  int repaintEvery;
+  // A window the scene is fit in, of this many device pixels, rather than a
+  // 1920 x 1080 logical screen.
+  int windowWidth = 0, windowHeight = 0;
+};
+
+void PrintTo(const CleanCase& c, std::ostream* out) { *out << c.name; }
+
+class CleanSceneTest : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
-  const Config config{kSeed, 1920 * GetParam() / 96, 1080 * GetParam() / 96, GetParam()};
+  const CleanCase& c = GetParam();
+  const bool window = c.windowWidth > 0;
+  const Config config{kSeed, window ? c.windowWidth : 1920 * c.dpi / 96, window ? c.windowHeight : 1080 * c.dpi / 96,
+                      c.dpi, window};
   FreeTypeGlyphs glyphs;
   HeadlessShow show(config, glyphs);
   Reference reference(glyphs);
+  // Repaints by the kind of wait they fell in: before an event, walking in, walking off.
+  int waits = 0, beforeEvent = 0, walkingIn = 0, walkingOff = 0;
+  if (c.repaintEvery > 0)
+    show.SetWaitObserver([&] {
+      if (++waits % c.repaintEvery != 0) return;
+      const bool walking = show.Drawing().FontSize() == scene::kLetterPoints;
+      const bool arrival = show.Show().Model().EventKind == QueueModel::Arrival;
+      ++(walking ? (arrival ? walkingIn : walkingOff) : beforeEvent);
+      show.Resize(config.Width, config.Height, config.Dpi);
+    });
 
   int completions[3] = {0, 0, 0}, busyCompletions = 0, episodes = 0, compared = 0;
   std::string letters;
@@ -75,7 +105,14 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
   EXPECT_GE(completions[1], 10);
   EXPECT_GE(completions[2], 10);
   EXPECT_GE(busyCompletions, 10);
-  for (char c : std::string("JQWMTAVY")) EXPECT_NE(letters.find(c), std::string::npos) << c << " never walked";
+  for (char letter : std::string("JQWMTAVY"))
+    EXPECT_NE(letters.find(letter), std::string::npos) << letter << " never walked";
+  if (c.repaintEvery > 0) {
+    EXPECT_GE(beforeEvent, 10);
+    EXPECT_GE(walkingIn, 10);
+    EXPECT_GE(walkingOff, 10);
+    std::printf("repaints before an event %d, walking in %d, walking off %d\n", beforeEvent, walkingIn, walkingOff);
+  }
   std::printf(
       "%d events compared over %d episodes, %.1f s of show, completions %d + %d (%d with L >= 3); "
       "the asterisk under server 1 short of ink after %d events, at most %d device pixels\n",
@@ -83,7 +120,16 @@ TEST_P(CleanSceneTest, AMinuteOfTheShowLeavesNoInkWhereNothingIsDrawnNow) {
       lostEvents, maxLost);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpis, CleanSceneTest, ::testing::Values(96, 144));
+INSTANTIATE_TEST_SUITE_P(Dpis, CleanSceneTest,
+                         ::testing::Values(CleanCase{"At96Dpi", 96, 0}, CleanCase{"At144Dpi", 144, 0},
+                                           CleanCase{"At96DpiRepaintedEvery13thWait", 96, 13},
+                                           CleanCase{"At144DpiRepaintedEvery13thWait", 144, 13},
+                                           // Made smaller in a daemon's preview: 63 and 42 dpi.
+                                           CleanCase{"InA480x300Window", 96, 0, 480, 300},
+                                           CleanCase{"InA320x200WindowRepaintedEvery13thWait", 96, 13, 320, 200}),
+                         [](const ::testing::TestParamInfo<CleanCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // Two paths to the same pixels: the drawing step by step, and the repaint of the
 // whole current scene from state. At every wait of seeded episodes (between two
@@ -131,22 +177,23 @@ TEST_P(RepaintTest, RepaintFromStateIsWhatTheDrawingShows) {
         ++changes;
         const Display& area = show.Show().SceneArea();
         EXPECT_EQ(area.Width, change.width);
-        // The whole scene is on the new screen at once: the frame's time axis lit
-        // from its start, or from the screen's first column where the scene starts
-        // before the screen (the buffer holds what falls on the screen).
+        // The whole scene is on the new screen at once: the frame's time axis lit,
+        // from end to end as far as it lies on the screen.
         const Form1& form = show.Show();
         const int ox = Surface::ToPixel(form.OriginX()), oy = form.OriginY();
-        EXPECT_EQ(show.Buffer().At(std::max(ox + scene::kGraphLeft, show.Buffer().OriginX()), oy + scene::kTimeAxisY),
-                  form.Fore())
-            << "wait " << waits;
-        // Its right end: the last device column before the next logical pixel's (at
-        // a scale below 1 a logical pixel may have no device column of its own),
-        // or the screen's last column where the axis runs off the screen.
         const FrameBuffer& buffer = show.Buffer();
-        EXPECT_EQ(buffer.DeviceAt(std::min(buffer.DeviceX(ox + scene::kGraphRight + 1), buffer.DeviceWidth()) - 1,
-                                  buffer.DeviceY(oy + scene::kTimeAxisY)),
-                  form.Fore())
+        const int logicalWidth = (area.Width * 96 + buffer.Dpi() - 1) / buffer.Dpi();
+        const int left = std::max(ox + scene::kGraphLeft, 0),
+                  right = std::min(ox + scene::kGraphRight, logicalWidth - 1);
+        EXPECT_EQ(buffer.At(left, oy + scene::kTimeAxisY), form.Fore()) << "wait " << waits;
+        // Its right end: the last device column before the next logical pixel's (at
+        // a scale below 1 a logical pixel may have no device column of its own).
+        const int rightColumn = std::min(buffer.DeviceX(right + 1) - 1, buffer.DeviceWidth() - 1);
+        EXPECT_EQ(buffer.DeviceAt(rightColumn, buffer.DeviceY(oy + scene::kTimeAxisY)), form.Fore())
             << "wait " << waits;
+        // The buffer holds no more than the screen.
+        EXPECT_LE(buffer.DeviceWidth(), change.width);
+        EXPECT_LE(buffer.DeviceHeight(), change.height);
       }
     const Form1& form = show.Show();
     const FrameBuffer& live = show.Buffer();

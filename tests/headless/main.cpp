@@ -1,8 +1,11 @@
 // headless_show: runs the show from a seed on the frame buffer with a virtual
 // clock and writes frames as binary PPM files, for screenshot and image tests.
 //
-//   headless_show --seed N [--size WxH] [--dpi D] [--font FILE] [--episodes E]
-//                 --frames-at LIST [--out DIR]
+//   headless_show --seed N [--size WxH] [--dpi D] [--window] [--font FILE]
+//                 [--episodes E] --frames-at LIST [--out DIR]
+//
+// With --window the screen is a window the scene is fit in whole, as a
+// screen-saver daemon's (module mode), rather than a display.
 //
 // LIST is a comma-separated list of
 //   event:K     the frame after the K-th event of the run (from 1)
@@ -44,7 +47,7 @@ struct Options {
 [[noreturn]] void Usage(const std::string& problem) {
   std::fprintf(stderr,
                "headless_show: %s\n"
-               "usage: headless_show --seed N [--size WxH] [--dpi D] [--font FILE] [--episodes E]\n"
+               "usage: headless_show --seed N [--size WxH] [--dpi D] [--window] [--font FILE] [--episodes E]\n"
                "                     --frames-at event:K,episode:E,completions,events [--out DIR]\n",
                problem.c_str());
   std::exit(2);
@@ -86,6 +89,10 @@ Options Parse(int argc, char** argv) {
   bool seeded = false, framed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--window") {
+      options.config.Window = true;
+      continue;
+    }
     if (i + 1 >= argc) Usage("missing value after " + std::string(arg));
     const std::string_view value = argv[++i];
     if (arg == "--seed") {

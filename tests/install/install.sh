@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installing: cmake --install into a temporary prefix puts exactly the programs, the
 # module link and the XScreenSaver entry in place; the .deb holds the same under /usr,
-# with its control fields and the dependencies that dpkg-shlibdeps found for every
-# library the programs load.
+# with its control fields, the dependencies that dpkg-shlibdeps found for every
+# library the programs load, and Qt's Wayland plugin recommended for the dialog;
+# the README's sizes of the program are those of this build.
 #   install.sh path/to/build-dir path/to/source-dir project-version
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
@@ -85,7 +86,8 @@ done
 echo "ok manual pages: no roff or man warnings, version $VERSION"
 LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man6/queuesaver.6.gz" 2>/dev/null >"$E2E_TMP/queuesaver.txt"
 for switch in /s /c /p /a -root --root -window-id --window-id -h --help --version DISPLAY XSCREENSAVER_WINDOW \
-  "-window, --window" "EXIT STATUS" FILES XSCREENSAVER MATE "Queue Saver\"  queuesaver -root"; do
+  "-window, --window" -geometry -fps -install -visual -delay "EXIT STATUS" SIGTERM FILES XSCREENSAVER MATE SWAY \
+  "Queue Saver\"  queuesaver -root" "exec swayidle"; do
   grep -qF -- "$switch" "$E2E_TMP/queuesaver.txt" || fail "queuesaver(6) does not mention $switch"
 done
 # Every option queuesim's --help names has its entry in queuesim(1).
@@ -150,6 +152,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 [ -n "$depends" ] || fail ".deb has no Depends (dpkg-shlibdeps found nothing)"
 echo "ok .deb Depends: $depends"
+# The dialog on a session with only a Wayland compositor needs Qt's Wayland
+# plugin: recommended, and a package the archive has.
+[ "$(field Recommends)" = qt6-wayland ] || fail ".deb Recommends: $(field Recommends)"
+apt-cache show --no-all-versions qt6-wayland >/dev/null 2>&1 || fail "the archive has no package qt6-wayland"
+echo "ok .deb Recommends: $(field Recommends)"
 
 # Every library that the programs load comes from a package that Depends names.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -180,6 +187,10 @@ done
 zcat "$E2E_TMP/root/usr/share/doc/queuesaver/changelog.Debian.gz" | head -n1 | grep -qF "queuesaver ($VERSION-1)" ||
   fail "the changelog's last entry is not $VERSION-1"
 echo "ok packaged programs in place, stripped; version $(field Version)"
+# The README's sizes of queuesaver: in the build tree, and installed stripped as
+# the .deb holds it.
+bash "$SRC/tests/readme_sizes.sh" "$SRC/README.md" tree="$BUILD/queuesaver" \
+  installed="$E2E_TMP/root/usr/bin/queuesaver"
 
 # The installed saver maps no Qt, and finds its settings program from bin/ and
 # through the module link alike, under either tree.

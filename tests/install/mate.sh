@@ -4,7 +4,8 @@
 # one theme "screensavers-queuesaver", lists "Queue Saver" from
 # share/applications/screensavers/queuesaver.desktop; `mate-screensaver-command
 # --activate` runs the entry's Exec line and the scene's frame is drawn in the saver's
-# window; `--deactivate` ends the module within 1 s, and nothing of it is left. Then
+# window; `--deactivate` ends the module within 1 s of the saver's SIGTERM, and
+# nothing of it is left. Then
 # the real mate-screensaver-preferences, which starts the module on its preview
 # area and sizes the area (480 x 300), shows the whole scene there within a second
 # of the area's last size.
@@ -48,10 +49,12 @@ chmod 755 "$E2E_TMP"
 stage="$E2E_TMP/stage"
 DESTDIR="$stage" cmake --install "$BUILD" --prefix /usr >"$E2E_TMP/install.log" 2>&1 ||
   fail "cmake --install failed: $(cat "$E2E_TMP/install.log")"
+# With the package installed here, the copy holds its link already: the staged one
+# takes its place.
 mkdir -p "$E2E_TMP/modules"
 cp -a "$MODULE_DIR/." "$E2E_TMP/modules/" 2>/dev/null || true
 mount --bind "$E2E_TMP/modules" "$MODULE_DIR" || fail "cannot mount over $MODULE_DIR in this namespace"
-ln -s "$stage/usr/bin/queuesaver" "$MODULE_DIR/queuesaver"
+ln -sfn "$stage/usr/bin/queuesaver" "$MODULE_DIR/queuesaver"
 desktop="$stage/usr/share/applications/screensavers/queuesaver.desktop"
 [ -f "$desktop" ] || fail "no desktop entry installed"
 grep -qx "Exec=$MODULE_DIR/queuesaver -root" "$desktop" || fail "the desktop entry's Exec: $(grep ^Exec "$desktop")"
@@ -73,7 +76,7 @@ done
 
 # The session: the bus, the saver, and the modules it starts, ended together.
 setsid "${as_user[@]}" dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$HOME/bus"; exec mate-screensaver --no-daemon --debug' \
-  >"$E2E_TMP/saver.log" 2>&1 &
+  > >(stamp_lines >"$E2E_TMP/saver.log") 2>&1 &
 SAVER_SESSION=$!
 
 ready=0
@@ -114,9 +117,11 @@ children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $
 [ "$children" = 0 ] || fail "the saver's window has child windows: $(xwininfo -children -id "$window")"
 running "$saver" || fail "the module ended by itself"
 
+asked=$(now_ms)
 "${command[@]}" --deactivate >"$E2E_TMP/command.log" 2>&1 ||
   fail "mate-screensaver-command --deactivate: $(cat "$E2E_TMP/command.log")"
-expect_module_gone "$saver" --deactivate
+# mate-screensaver sends the module SIGTERM as it writes "stopping job".
+expect_module_gone "$saver" --deactivate "$asked" "$E2E_TMP/saver.log" "stopping job"
 # Nothing of the module is left: no process, and no window of its own on the screen.
 ! pgrep -s "$SAVER_SESSION" -x queuesaver >/dev/null || fail "a queuesaver still runs after --deactivate"
 for _ in $(seq 1 100); do

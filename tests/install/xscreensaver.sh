@@ -2,7 +2,7 @@
 # The real XScreenSaver daemon runs the installed module: with a test ~/.xscreensaver
 # whose only program is queuesaver -root, `xscreensaver-command -activate` starts the
 # module in the daemon's window and the scene's frame is drawn there; `-deactivate`
-# ends the module within 1 s.
+# ends the module within 1 s of the daemon's SIGTERM.
 #   xscreensaver.sh path/to/build-dir path/to/frame_check [depth]
 # With QS_E2E_SCREENSHOT=file.png the screenshot that passed is kept there. The
 # display is 24 bits deep unless a depth is given (16: the daemon's window is
@@ -81,9 +81,11 @@ children=$(xwininfo -children -id "$window" | awk '/ child(ren)?[:.]$/ { print $
 [ "$children" = 0 ] || fail "the daemon's window has child windows: $(xwininfo -children -id "$window")"
 running "$saver" || fail "the module ended by itself"
 
+asked=$(now_ms)
 "${as_user[@]}" xscreensaver-command -deactivate >"$E2E_TMP/command.log" 2>&1 ||
   fail "xscreensaver-command -deactivate: $(cat "$E2E_TMP/command.log")"
-# The daemon ends xscreensaver-gfx, which sends the module SIGTERM and exits without
-# waiting for it: a module that has ended but is not yet reaped counts as gone.
-expect_module_gone "$saver" -deactivate
-grep -i queuesaver "$E2E_TMP/daemon.log" || true
+# The daemon ends xscreensaver-gfx, which sends the module SIGTERM ("killing pid")
+# and exits without waiting for it: a module that has ended but is not yet reaped
+# counts as gone. On a loaded machine the daemon's own part may take seconds.
+expect_module_gone "$saver" -deactivate "$asked" "$E2E_TMP/daemon.log" "killing pid $saver "
+grep -i 'queuesaver\|deactivat\|killing' "$E2E_TMP/daemon.log" || true

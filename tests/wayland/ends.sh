@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The cursor hidden over the Wayland saver (queuesaver /s on a headless sway),
 # and each way of ending it, as on X: a key (wtype), a button, the wheel, a pointer move after the latch (the
-# first move only latches), the compositor's close request (swaymsg kill), SIGTERM, SIGINT and SIGHUP end it with status 0, the signals
-# within 100 ms; a compositor that does not answer gives up the start after 3 s
+# first move only latches) and the compositor's close request (swaymsg kill) end it with status 0, SIGTERM, SIGINT and
+# SIGHUP by that signal within 100 ms; a compositor that does not answer gives up the start after 3 s
 # (signals still end it) and a stopped one under the show delays no signal; a
 # second /s, /c or /a for the same compositor and user ends at once with
 # status 0 and leaves the first running; without WAYLAND_DISPLAY it is an X
@@ -82,9 +82,9 @@ expect_end "the compositor's close request"
 for signal in TERM INT HUP; do
   start_saver
   request_end "$SAVER" "$signal"
-  [ "$EXIT_STATUS" = 0 ] || fail "SIG$signal: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+  [ "$EXIT_STATUS" = "$(signal_status "$signal")" ] || fail "SIG$signal: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
   [ "$EXIT_MS" -le 100 ] || fail "SIG$signal took $EXIT_MS ms to end it, more than 100"
-  echo "ok: SIG$signal ends it with status 0 in $EXIT_MS ms"
+  echo "ok: SIG$signal ends it by that signal (status $EXIT_STATUS) in $EXIT_MS ms"
 done
 
 # The settings dialog with only the compositor to show it on and no Qt Wayland
@@ -101,7 +101,7 @@ fi
 
 # A compositor that does not answer: stopped, it takes the connection and says
 # nothing. The start gives up after 3 s with one line and status 1; an end
-# signal meanwhile ends it at once with status 0; and stopped while the show
+# signal meanwhile ends it at once, by that signal; and stopped while the show
 # runs, an end signal still ends it within 100 ms.
 kill -STOP "$SWAY"
 started=$(now_ms)
@@ -115,18 +115,18 @@ spawn "$E2E_TMP/out5" "$E2E_TMP/err5" "$BIN/queuesaver" /s
 SAVER=$SPAWNED
 sleep 0.5
 request_end "$SAVER" TERM
-[ "$EXIT_STATUS" = 0 ] && [ "$EXIT_MS" -le 100 ] ||
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] && [ "$EXIT_MS" -le 100 ] ||
   fail "SIGTERM while waiting for the stopped compositor: status $EXIT_STATUS after $EXIT_MS ms"
 kill -CONT "$SWAY"
-echo "ok: a stopped compositor: one line and status 1 after $took ms; SIGTERM meanwhile ends it with status 0"
+echo "ok: a stopped compositor: one line and status 1 after $took ms; SIGTERM meanwhile ends it by that signal"
 start_saver
 kill -STOP "$SWAY"
 sleep 0.5
 request_end "$SAVER" TERM
 kill -CONT "$SWAY"
-[ "$EXIT_STATUS" = 0 ] && [ "$EXIT_MS" -le 100 ] ||
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] && [ "$EXIT_MS" -le 100 ] ||
   fail "SIGTERM with the compositor stopped under the show: status $EXIT_STATUS after $EXIT_MS ms: $(cat "$E2E_TMP/err")"
-echo "ok: SIGTERM with the compositor stopped under the show ends it with status 0 in $EXIT_MS ms"
+echo "ok: SIGTERM with the compositor stopped under the show ends it by that signal in $EXIT_MS ms"
 
 # One instance per compositor and user: a second /s, the settings dialog and
 # the password message beside a running saver all end at once with status 0

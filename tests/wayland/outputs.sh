@@ -7,7 +7,7 @@
 # (the probe writes that screen too: it differs from the incremental drawing in
 # the one pixel the show's clear of a cell takes from the asterisk under it); a
 # new mode of the scene's output is followed, the scene whole there; an end
-# signal still ends the show with status 0.
+# signal still ends the show, by that signal.
 #   outputs.sh <queuesaver> <wayland_probe> <frame_check>
 source "$(dirname "$0")/lib.sh"
 install_bin "$2"
@@ -53,6 +53,6 @@ kill -0 "$pid" 2>/dev/null || fail "the saver ended when the scene's output chan
 echo "ok: a new mode of the scene's output is followed, the scene whole there, the others black"
 
 request_end "$pid" TERM
-[ "$EXIT_STATUS" = 0 ] || fail "SIGTERM: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "SIGTERM: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
 [ ! -s "$E2E_TMP/err" ] || fail "the probe wrote errors: $(cat "$E2E_TMP/err")"
-echo "ok: SIGTERM ends it with status 0"
+echo "ok: SIGTERM ends it by that signal"

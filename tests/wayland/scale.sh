@@ -29,5 +29,5 @@ sway_msg output HEADLESS-1 scale 1
 frame_on "$3" HEADLESS-1 "" "no whole frame after the change to scale 1"
 echo "ok: back at scale 1 the whole scene is repainted at once (look $LOOKS)"
 request_end "$pid" INT
-[ "$EXIT_STATUS" = 0 ] || fail "SIGINT: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
+[ "$EXIT_STATUS" = "$(signal_status INT)" ] || fail "SIGINT: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
 echo "ok: at scale 2 the output shows the 1920 x 1080 frame buffer itself, the scene at twice its size"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # On a display at 144 DPI (150 %): /s still covers the screen in device pixels,
 # and draws the scene at one and a half times its size in whole pixels, its
-# frame's lines as long and where they are at 96 DPI; /c shows the settings
-# dialog with its client area and controls at one and a half times the table's
-# geometry (rounded as the system scales).
+# frame's lines as long and where they are at 96 DPI and every one of them one
+# device pixel wide, its origin within the screen's own logical pixels; /c shows
+# the settings dialog with its client area and controls at one and a half times
+# the table's geometry (rounded as the system scales).
 QS_BUILD="$1"
 QS_WINEPREFIX="$QS_BUILD/wineprefix-144"
 . "$(dirname "$0")/lib.sh"
@@ -18,16 +19,23 @@ helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "no saver window: $(cat
 IFS='|' read -r _ _ client _ _ outer <"$work/form1"
 [ "$client" = 1280x800 ] || fail "the window's client area is $client, not the screen's 1280x800"
 
-# The screen is 853 x 533 logical pixels, so the origin lies in [0, 153] x [0, 213].
+# The screen is 853 1/3 x 533 1/3 logical pixels, so the origin lies in
+# [0, 153 1/3] x [0, 213 1/3] and rounds to at most (153, 213): device
+# (floor(1.5 x), floor(1.5 y)), at most (229, 319).
 sleep 2
 import -window root -depth 8 "$work/screen.ppm"
 helper scenecheck "$work/screen.ppm" 1.5 >"$work/scene" || fail "no frame at 1.5 times: $(cat "$work/scene")"
 read -r _ ox oy _ axis _ yaxis _ <"$work/scene"
-echo "frame at device ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px"
-# 671 logical pixels from a first one at device floor(1.5 x): 1006 or 1007 device pixels.
+read -r _ widths <<<"$(sed -n 2p "$work/scene")"
+echo "frame at device ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px, widths $widths"
+# Scene x 30 to 700 are device floor(1.5 (ox + 30)) up to floor(1.5 (ox + 701)):
+# 1006 or 1007 device pixels, and 1006 where the screen's edge cuts the last
+# logical pixel at the furthest origin.
 [ "$axis" = 1006 ] || [ "$axis" = 1007 ] || fail "the time axis is $axis device pixels long"
 [ "$yaxis" -ge 256 ] || fail "the axis of the number in system has $yaxis warm pixels, not 256"
-(( ox >= 0 && ox <= 230 && oy >= 0 && oy <= 320 )) || fail "the origin ($ox, $oy) lies off its range"
+(( ox >= 0 && ox <= 229 && oy >= 0 && oy <= 319 )) || fail "the origin ($ox, $oy) lies off its range"
+# Every line is max(1, floor(144 / 96)) = 1 device pixel wide, wherever it lies.
+[ "$widths" = "1 1 1 1" ] || fail "the lines are $widths device pixels wide (time axis, y 191, y 121, x 29), not 1"
 
 xdotool key x
 wait_status "$saver" 2

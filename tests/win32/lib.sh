@@ -34,9 +34,13 @@ stop_xvfb() { stop_x_server "$1"; }
 
 # Uses the display the test fixture started, and brings the prefix's Wine session
 # up on it, detached: the session's service processes would otherwise keep the
-# test's output open for as long as the session lasts.
+# test's output open for as long as the session lasts. The session runs in the
+# fixture's copy of the prefix (see xvfb.sh), never in the build's own, which
+# other tests copy while this one runs.
 use_fixture_display() {
   [ -s "$QS_BUILD/xvfb/display" ] || fail "no Xvfb display (the fixture did not run)"
+  export WINEPREFIX="$QS_BUILD/xvfb/${WINEPREFIX##*/}"
+  [ -d "$WINEPREFIX" ] || fail "the fixture made no $WINEPREFIX"
   export DISPLAY=":$(head -n1 "$QS_BUILD/xvfb/display")"
   start_wine_session
 }

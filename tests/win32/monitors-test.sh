@@ -5,13 +5,15 @@
 # ends the saver, as another program's window brought to the front does, each
 # with the screen-saving switch restored; a display change leaves the windows
 # covering the monitors and the show running.
-QS_BUILD="$1"
-QS_WINEPREFIX="$QS_BUILD/wineprefix-dual"
+QS_BUILD="$(cd "$1" && pwd)"
+# A prefix of its own (a copy whose system folder is hard-linked): the build's is
+# only read while the tests run, since other tests copy it meanwhile.
+work="$(mktemp -d "$QS_BUILD/monitors.XXXXXX")"
+QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/lib.sh"
-
-work="$(mktemp -d)"
 trap 'end_job "${saver:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/xephyr"; stop_xvfb "$work/host";
   rm -rf "$work"' EXIT
+copy_prefix "$QS_BUILD/wineprefix-dual"
 start_xvfb "$work/host" 2400x900
 start_xephyr "$work/xephyr" -screen 1280x800 -screen 1024x768 +xinerama
 wineserver -k 2>/dev/null || true

@@ -7,11 +7,18 @@
 // Then, if asked:
 //   front          opens a window of its own and brings it to the front, as a
 //                  system dialog would, and keeps it there for two seconds;
-//   displaychange  moves the class's windows to 400 x 300 at (100, 100) and posts
-//                  each the message of a display change;
-//   dpichange DPI  posts the class's windows the message of a new DPI.
+//   displaychange [WxH]
+//                  moves the class's windows to 400 x 300 at (100, 100) and posts
+//                  each the message of a display change, of the screen's size or
+//                  of the size given;
+//   dpichange DPI [LPARAM]
+//                  moves them likewise and posts each the message of a new DPI:
+//                  a DPI up to 65535 in both halves of wParam, a larger number as
+//                  the whole wParam (0xFFFFFFFF), with lParam 0 or the number
+//                  given (no rectangle of the receiver's, as any program could
+//                  send). Numbers are decimal or 0x hexadecimal.
 //
-//   monitors [<window class> [front | displaychange | dpichange DPI]]
+//   monitors [<window class> [front | displaychange [WxH] | dpichange DPI [LPARAM]]]
 #include <windows.h>
 
 #include <cstdio>
@@ -38,22 +45,25 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
 }
 
 const char* g_class = nullptr;
-bool g_change = false;
-int g_dpi = 0;
+// The message to post to each window after moving it, when there is one.
+UINT g_message = 0;
+WPARAM g_wParam = 0;
+LPARAM g_lParam = 0;
+
+// A number in decimal or 0x hexadecimal, all of the text; false for anything else.
+bool ParseNumber(const char* text, unsigned long& value) {
+  char* end = nullptr;
+  value = std::strtoul(text, &end, 0);
+  return *text != '\0' && *text != '-' && *end == '\0';
+}
 
 BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
   char name[256] = {};
   GetClassNameA(window, name, sizeof name);
   if (IsWindowVisible(window) && std::strcmp(name, g_class) == 0) {
-    if (g_dpi > 0) {
-      // The suggested rectangle would point into this process: none is sent.
-      PostMessageW(window, WM_DPICHANGED, MAKEWPARAM(g_dpi, g_dpi), 0);
-      return TRUE;
-    }
-    if (g_change) {
+    if (g_message != 0) {
       SetWindowPos(window, nullptr, 100, 100, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
-      PostMessageW(window, WM_DISPLAYCHANGE, 32,
-                   MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+      PostMessageW(window, g_message, g_wParam, g_lParam);
       return TRUE;
     }
     RECT r{};
@@ -82,11 +92,23 @@ int main(int argc, char** argv) {
     EnumWindows(PrintWindow, 0);
   }
   std::fflush(stdout);
-  if (argc > 2 && std::strcmp(argv[2], "displaychange") == 0) {
-    g_change = true;
+  unsigned long first = 0, second = 0;
+  if (argc > 2 && argc < 5 && std::strcmp(argv[2], "displaychange") == 0) {
+    unsigned width = static_cast<unsigned>(GetSystemMetrics(SM_CXSCREEN));
+    unsigned height = static_cast<unsigned>(GetSystemMetrics(SM_CYSCREEN));
+    if (argc == 4 && std::sscanf(argv[3], "%ux%u", &width, &height) != 2) {
+      std::fputs("monitors: displaychange takes a size WxH\n", stderr);
+      return 2;
+    }
+    g_message = WM_DISPLAYCHANGE;
+    g_wParam = 32;
+    g_lParam = MAKELPARAM(width, height);
     EnumWindows(PrintWindow, 0);
-  } else if (argc > 3 && std::strcmp(argv[2], "dpichange") == 0 && std::atoi(argv[3]) > 0) {
-    g_dpi = std::atoi(argv[3]);
+  } else if (argc > 3 && argc < 6 && std::strcmp(argv[2], "dpichange") == 0 && ParseNumber(argv[3], first) &&
+             (argc == 4 || ParseNumber(argv[4], second))) {
+    g_message = WM_DPICHANGED;
+    g_wParam = first <= 0xFFFF ? MAKEWPARAM(first, first) : static_cast<WPARAM>(first);
+    g_lParam = static_cast<LPARAM>(second);
     EnumWindows(PrintWindow, 0);
   } else if (argc > 2 && std::strcmp(argv[2], "front") == 0) {
     HWND front = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"front", WS_POPUP | WS_VISIBLE | WS_BORDER, 200, 200, 300,
@@ -101,7 +123,7 @@ int main(int argc, char** argv) {
     }
     DestroyWindow(front);
   } else if (argc > 2) {
-    std::fputs("usage: monitors [<window class> [front | displaychange | dpichange DPI]]\n", stderr);
+    std::fputs("usage: monitors [<window class> [front | displaychange [WxH] | dpichange DPI [LPARAM]]]\n", stderr);
     return 2;
   }
   return 0;

@@ -5,7 +5,11 @@
 // each running from x 30 to x 700 (671 pixels at 96 DPI, `scale` times as many
 // at a higher one). It prints
 //   scene <origin x> <origin y> axis <length> yaxis <length> cyan <pixels in the graph area>
-// and exits 0 when a frame was found, 1 when not, 2 when the file is unreadable.
+//   widths <time axis> <line y 191> <line y 121> <axis x 29>
+// the widths in device pixels (rows of the horizontal lines, columns of the
+// vertical one, each counted where the line is warm over nine tenths of its
+// length), and exits 0 when a frame was found, 1 when not, 2 when the file is
+// unreadable.
 //
 //   scenecheck <file.ppm> [scale]
 #include <algorithm>
@@ -77,7 +81,8 @@ int main(int argc, char** argv) {
   auto Px = [scale](int v) { return static_cast<int>(v * scale); };
   auto WarmIn = [&image](int y, int x, int length) {
     int n = 0;
-    for (int i = 0; y >= 0 && i < length && x + i < image.width; ++i) n += Warm(image.At(x + i, y)) ? 1 : 0;
+    for (int i = 0; y >= 0 && y < image.height && i < length && x + i < image.width; ++i)
+      n += Warm(image.At(x + i, y)) ? 1 : 0;
     return n;
   };
   for (const Run& axis : runs) {
@@ -87,14 +92,21 @@ int main(int argc, char** argv) {
     const int originX = axis.x - Px(30), originY = axis.y - Px(291);
     // The axis of the number in system: scene x 29, from y 120 to 290. At a
     // fractional scale its device column may lie one off the estimate.
-    int yaxis = 0;
-    for (int ax = originX + Px(29) - 1; ax <= originX + Px(29) + 1; ++ax) {
+    int yaxis = 0, yaxisWidth = 0;
+    for (int ax = originX + Px(29) - 2; ax <= originX + Px(29) + 2; ++ax) {
       int warm = 0;
       for (int y = originY + Px(120); ax >= 0 && ax < image.width && y <= originY + Px(291) && y < image.height; ++y) {
         if (y >= 0 && Warm(image.At(ax, y))) ++warm;
       }
       yaxis = std::max(yaxis, warm);
+      yaxisWidth += warm * 10 >= Px(170) * 9 ? 1 : 0;
     }
+    // Each long line's rows: those near its estimate warm over nine tenths of the axis's span.
+    const auto rows = [&](int estimate) {
+      int n = 0;
+      for (int y = estimate - 2; y <= estimate + 3; ++y) n += WarmIn(y, axis.x, axis.length) >= need ? 1 : 0;
+      return n;
+    };
     // Cyan in the graph's area: x from 30 (the graph may run past 730), y 120..290.
     int cyan = 0;
     for (int y = std::max(originY + Px(119), 0); y <= originY + Px(291) && y < image.height; ++y) {
@@ -103,6 +115,7 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("scene %d %d axis %d yaxis %d cyan %d\n", originX, originY, axis.length, yaxis, cyan);
+    std::printf("widths %d %d %d %d\n", rows(axis.y), rows(axis.y - Px(100)), rows(axis.y - Px(170)), yaxisWidth);
     return 0;
   }
   std::printf("no frame: %zu long warm runs\n", runs.size());

@@ -3,7 +3,9 @@
 # for session notices (posted by a helper: Wine sends none): the session locking,
 # logging off or its console or remote connection going ends the saver with
 # status 0 and the screen-saving switch restored; the session unlocking, logging
-# on or a connection coming leaves it running, and a key then ends it.
+# on or a connection coming leaves it running, and a key then ends it. The same
+# for the session's end told alone, without the question before it: its end
+# (WM_ENDSESSION TRUE) ends the saver, its end called off (FALSE) does not.
 QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
@@ -22,6 +24,7 @@ start_saver() {
 cases=(
   "lock yes" "logoff yes" "console-disconnect yes" "remote-disconnect yes"
   "unlock no" "logon no" "console-connect no" "remote-connect no"
+  "endsession yes" "endsession-cancelled no"
 )
 for c in "${cases[@]}"; do
   read -r change ends <<<"$c"

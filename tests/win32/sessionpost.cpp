@@ -1,10 +1,13 @@
 // sessionpost: a test helper that tells the visible top-level windows of a class
 // that the session changed, as the system does for a window registered for
 // session notices (Wine sends none): it posts each WM_WTSSESSION_CHANGE with the
-// change given by name and the current session's id.
+// change given by name and the current session's id. Or it posts the end of the
+// session alone, without the question that comes before it: WM_ENDSESSION with
+// wParam TRUE (the session ends) or FALSE (it goes on after all).
 //
 //   sessionpost <window class> lock | unlock | logon | logoff | console-connect |
-//               console-disconnect | remote-connect | remote-disconnect
+//               console-disconnect | remote-connect | remote-disconnect |
+//               endsession | endsession-cancelled
 // Exit status 0 when it posted to at least one window, 1 when it found none, 2 on
 // bad arguments.
 #include <windows.h>
@@ -18,6 +21,7 @@ namespace {
 struct Change {
   const char* name;
   WPARAM code;
+  UINT message = WM_WTSSESSION_CHANGE;
 };
 
 constexpr Change kChanges[] = {
@@ -29,18 +33,21 @@ constexpr Change kChanges[] = {
     {"console-disconnect", WTS_CONSOLE_DISCONNECT},
     {"remote-connect", WTS_REMOTE_CONNECT},
     {"remote-disconnect", WTS_REMOTE_DISCONNECT},
+    {"endsession", TRUE, WM_ENDSESSION},
+    {"endsession-cancelled", FALSE, WM_ENDSESSION},
 };
 
 const char* g_class = nullptr;
+UINT g_message = 0;
 WPARAM g_code = 0;
-LPARAM g_session = 0;
+LPARAM g_lParam = 0;
 int g_posted = 0;
 
 BOOL CALLBACK Post(HWND window, LPARAM) {
   char name[256] = {};
   GetClassNameA(window, name, sizeof name);
   if (IsWindowVisible(window) && std::strcmp(name, g_class) == 0 &&
-      PostMessageW(window, WM_WTSSESSION_CHANGE, g_code, g_session) != FALSE)
+      PostMessageW(window, g_message, g_code, g_lParam) != FALSE)
     ++g_posted;
   return TRUE;
 }
@@ -54,14 +61,17 @@ int main(int argc, char** argv) {
   if (change == nullptr) {
     std::fprintf(stderr,
                  "usage: sessionpost <window class> lock | unlock | logon | logoff | console-connect | "
-                 "console-disconnect | remote-connect | remote-disconnect\n");
+                 "console-disconnect | remote-connect | remote-disconnect | endsession | endsession-cancelled\n");
     return 2;
   }
   g_class = argv[1];
+  g_message = change->message;
   g_code = change->code;
+  // A session change carries the session's id; the session's end, in lParam,
+  // how it ends: 0, the system shutting down.
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
-  g_session = static_cast<LPARAM>(session);
+  g_lParam = g_message == WM_WTSSESSION_CHANGE ? static_cast<LPARAM>(session) : 0;
   EnumWindows(Post, 0);
   std::printf("posted %s to %d window(s)\n", change->name, g_posted);
   return g_posted > 0 ? 0 : 1;

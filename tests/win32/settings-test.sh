@@ -3,9 +3,13 @@
 # settings dialog "設定": a fixed single border without minimize or maximize box,
 # a client area of 340 x 246 and its five controls with their captions at their
 # geometry (96 DPI). OK, Cancel and the close box each end the program with status 0.
+# DPI changes that any program can post, with a DPI and a suggested rectangle no
+# system would send, change nothing: the controls stay at their geometry.
 QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
+# A crash ends the program at once, with no debugger to keep its windows hung.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
 
 work="$(mktemp -d)"
 trap 'end_job "${dialog:-0}"; rm -rf "$work"' EXIT
@@ -47,3 +51,20 @@ done <<'CASES'
 |close
 /C 4711|OK
 CASES
+
+wine "$SCR" /c </dev/null &
+dialog=$!
+helper wininfo QueueSaverForm2 20 >/dev/null || fail "/c shows no dialog"
+for change in "5000 0x12345678" "0xFFFFFFFF" "144 0" "0"; do
+  # shellcheck disable=SC2086  # the DPI and the rectangle are two words
+  helper monitors QueueSaverForm2 dpichange $change >/dev/null || fail "could not post dpichange $change"
+done
+wait_status "$dialog" 1
+[ "$status" = running ] || fail "the posted DPI changes ended the dialog (status $status)"
+helper wininfo QueueSaverForm2 5 >"$work/lines" || fail "the dialog is gone after the posted DPI changes"
+grep '^child' "$work/lines" | cut -d'|' -f1-4 >"$work/controls"
+diff -u "$work/expected" "$work/controls" >&2 || fail "after the posted DPI changes the controls differ from the table"
+helper wininfo QueueSaverForm2 5 close >/dev/null
+wait_status "$dialog" 5
+[ "$status" = 0 ] || fail "after the posted DPI changes, closing the dialog gave status $status"
+echo "ok: posted DPI changes left the dialog as it was; the close box ended it with status 0"

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # The display the tests of QueueSaver.scr share: `xvfb.sh start|stop <build dir>`.
+# Those tests, one at a time, run Wine in the fixture's own copies of the build's
+# display prefixes (beside the display in <build dir>/xvfb), for Wine writes into
+# a prefix it runs in (its registry, its devices), and the other tests copy the
+# build's prefixes while these run.
 QS_BUILD="$2"
 . "$(dirname "$0")/lib.sh"
+prefixes=(wineprefix-display wineprefix-144)
 case "$1" in
-  start) start_xvfb "$QS_BUILD/xvfb"; echo "Xvfb on $DISPLAY" ;;
+  start)
+    start_xvfb "$QS_BUILD/xvfb"
+    for p in "${prefixes[@]}"; do WINEPREFIX="$QS_BUILD/xvfb/$p" copy_prefix "$QS_BUILD/$p"; done
+    echo "Xvfb on $DISPLAY"
+    ;;
   stop)
-    wineserver -k 2>/dev/null || true  # the display prefix's session, before its display goes
+    for p in "${prefixes[@]}"; do  # the sessions, before their display goes
+      WINEPREFIX="$QS_BUILD/xvfb/$p" wineserver -k 2>/dev/null || true
+      rm -rf "${QS_BUILD:?}/xvfb/$p"
+    done
     stop_xvfb "$QS_BUILD/xvfb"
     ;;
   *) fail "usage: xvfb.sh start|stop <build dir>" ;;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "startup/Usage.h"
+
 namespace queuesim {
 
 namespace {
@@ -134,15 +136,26 @@ class Parser {
   explicit Parser(const std::vector<std::string>& args) : args_(args) {}
 
   ParseResult Run() {
-    for (std::size_t i = 0; i < args_.size() && result_.Error.empty() && !result_.Parsed.Help; ++i) {
+    for (std::size_t i = 0;
+         i < args_.size() && result_.Error.empty() && !result_.Parsed.Help && !result_.Parsed.Version; ++i) {
       i = Argument(i);
     }
     const Options& o = result_.Parsed;
-    if (result_.Error.empty() && !o.Help) {
+    if (result_.Error.empty() && !o.Help && !o.Version) {
       if (o.Horizon && o.Episodes) Fail("--horizon and --episodes exclude each other: give one of them");
+      if (o.Mu && (o.Mu1 || o.Mu2)) Fail("--mu gives every server's rate: give no --mu1 or --mu2 beside it");
       if (o.Sweep && (o.Lambda || o.Mu1 || o.Mu2))
         Fail("--sweep takes its rates from its file: give no --lambda, --mu1 or --mu2");
       if (o.Sweep && o.Svg) Fail("--sweep and --svg exclude each other: plot one rate set at a time");
+      const std::size_t servers = o.Mu ? o.Mu->size() : 2;
+      if (o.Capacity && static_cast<std::size_t>(*o.Capacity) < servers) {
+        Fail("--capacity must be from the number of servers, " + std::to_string(servers) + ", to " +
+             std::to_string(kMaxCapacity) + ", got " + std::to_string(*o.Capacity));
+      }
+      if (!o.Capacity && servers > static_cast<std::size_t>(kSaverCapacity)) {
+        Fail("--mu gives " + std::to_string(servers) + " servers, more than the default room for " +
+             std::to_string(kSaverCapacity) + ": give --capacity");
+      }
     }
     return result_;
   }
@@ -160,13 +173,15 @@ class Parser {
     const std::string name = arg.substr(0, equals);
     const bool attached = equals != std::string::npos;
 
-    if (name == "--json" || name == "--quiet" || name == "--help" || name == "-h") {
+    if (name == "--json" || name == "--quiet" || name == "--help" || name == "-h" || name == "--version") {
       if (attached) {
         Fail(name + " takes no value, got " + Quoted(std::string_view(arg).substr(equals + 1)));
       } else if (name == "--json") {
         if (Once(name)) result_.Parsed.Json = true;
       } else if (name == "--quiet") {
         if (Once(name)) result_.Parsed.Quiet = true;
+      } else if (name == "--version") {
+        result_.Parsed.Version = true;
       } else {
         result_.Parsed.Help = true;
       }
@@ -178,8 +193,9 @@ class Parser {
                                   : name == "--mu1"  ? &o.Mu1
                                   : name == "--mu2"  ? &o.Mu2
                                                      : nullptr;
-    const bool known = rate != nullptr || name == "--horizon" || name == "--episodes" || name == "--seed" ||
-                       name == "--max-events" || name == "--threads" || name == "--sweep" || name == "--svg";
+    const bool known = rate != nullptr || name == "--mu" || name == "--capacity" || name == "--horizon" ||
+                       name == "--episodes" || name == "--seed" || name == "--max-events" || name == "--threads" ||
+                       name == "--sweep" || name == "--svg";
     if (!known) {
       Fail("unknown option " + Quoted(name) + " (see --help)");
       return i;
@@ -196,7 +212,11 @@ class Parser {
     if (!Once(name)) return i;
 
     if (rate != nullptr) {
-      *rate = Number(name, value, kMinRate, kMaxRate, "a rate from " + Shown(kMinRate) + " to " + Shown(kMaxRate));
+      *rate = Number(name, value, kMinRate, kMaxRate, RateRange());
+    } else if (name == "--mu") {
+      o.Mu = Rates(name, value);
+    } else if (name == "--capacity") {
+      if (const auto v = Whole(name, value, kMaxCapacity)) o.Capacity = static_cast<int>(*v);
     } else if (name == "--horizon") {
       o.Horizon = Number(name, value, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
                          "a finite length above 0");
@@ -249,6 +269,37 @@ class Parser {
     return v;
   }
 
+  static std::string RateRange() { return "a rate from " + Shown(kMinRate) + " to " + Shown(kMaxRate); }
+
+  // One rate per server, apart by commas: 1 to kMaxServers of them, each a decimal
+  // number from kMinRate to kMaxRate.
+  std::optional<std::vector<double>> Rates(const std::string& name, std::string_view value) {
+    if (!Present(name, value)) return std::nullopt;
+    std::vector<double> rates;
+    for (std::size_t at = 0; at <= value.size();) {
+      const std::size_t comma = std::min(value.find(',', at), value.size());
+      const std::string_view field = value.substr(at, comma - at);
+      at = comma + 1;
+      if (rates.size() == static_cast<std::size_t>(kMaxServers)) {
+        Fail(name + " gives more than " + std::to_string(kMaxServers) + " servers");
+        return std::nullopt;
+      }
+      const std::string which = name + " rate " + std::to_string(rates.size() + 1);
+      if (field.empty()) {
+        Fail(which + " is empty: give the rates apart by commas, as in 1,2.5,3");
+        return std::nullopt;
+      }
+      const std::optional<double> rate =
+          IsDecimalNumber(field) ? DecimalInRange(field, kMinRate, kMaxRate) : std::nullopt;
+      if (!rate) {
+        Fail(which + " must be " + RateRange() + ", got " + Quoted(field));
+        return std::nullopt;
+      }
+      rates.push_back(*rate);
+    }
+    return rates;
+  }
+
   // A whole number from 1 to the limit, in any decimal form whose value is exactly whole
   // ("2.0", "1e3", "1.5e1"), read from its digits so that no rounding can make a whole
   // number of one that is not (0.99999999999999999999 is refused).
@@ -290,8 +341,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) { return Pars
 
 std::string QuotedValue(std::string_view value) { return Quoted(value); }
 
-SweepFile ParseSweep(std::string_view text) {
+SweepFile ParseSweep(std::string_view text, const std::vector<double>& servers) {
   static constexpr const char* kNames[] = {"lambda", "mu1", "mu2"};
+  const std::size_t wanted = servers.empty() ? 3 : 1;
   SweepFile file;
   std::size_t at = 0;
   for (std::size_t line = 1; at < text.size() && file.Error.empty(); ++line) {
@@ -310,12 +362,15 @@ SweepFile ParseSweep(std::string_view text) {
     }
     if (fields.empty() || fields.front().front() == '#') continue;
     const std::string where = "line " + std::to_string(line) + ": ";
-    if (fields.size() != 3) {
-      file.Error = where + "needs three rates, lambda mu1 mu2, got " + std::to_string(fields.size()) + " field(s)";
+    if (fields.size() != wanted) {
+      file.Error =
+          where +
+          (servers.empty() ? "needs three rates, lambda mu1 mu2" : "needs lambda alone (--mu gives the servers)") +
+          ", got " + std::to_string(fields.size()) + " field(s)";
       break;
     }
     double rates[3] = {};
-    for (std::size_t k = 0; k < 3 && file.Error.empty(); ++k) {
+    for (std::size_t k = 0; k < wanted && file.Error.empty(); ++k) {
       const std::optional<double> rate =
           IsDecimalNumber(fields[k]) ? DecimalInRange(fields[k], kMinRate, kMaxRate) : std::nullopt;
       if (rate) {
@@ -330,49 +385,83 @@ SweepFile ParseSweep(std::string_view text) {
       file.Error = "more than " + std::to_string(kMaxSweepSets) + " rate sets";
       break;
     }
-    file.Sets.push_back({rates[0], rates[1], rates[2]});
+    file.Sets.push_back({rates[0], servers.empty() ? std::vector<double>{rates[1], rates[2]} : servers});
   }
   if (file.Error.empty() && file.Sets.empty()) file.Error = "holds no rate set";
   return file;
 }
 
 std::string HelpText() {
-  return "Usage: queuesim [--lambda X] [--mu1 Y] [--mu2 Z] [--horizon T | --episodes N] [--seed S]\n"
-         "                [--threads K] [--max-events M] [--sweep FILE] [--svg FILE] [--json] [--quiet]\n"
+  return "Usage: queuesim [--lambda X] [--mu R1,R2,... | --mu1 Y --mu2 Z] [--capacity K]\n"
+         "                [--horizon T | --episodes N] [--seed S] [--threads P] [--max-events M]\n"
+         "                [--sweep FILE] [--svg FILE] [--json] [--quiet]\n"
+         "       queuesim --help | --version\n"
          "\n"
-         "Runs the saver's two-server queue with room for 17 headless and sets its figures,\n"
-         "with 95 % confidence intervals, beside the exact figures of the queue's Markov\n"
-         "chain: for episodes, those of an episode from an empty system over [0, 14]; for a\n"
-         "horizon, the stationary ones.\n"
+         "Runs the saver's queue headless, or the same queue with any number of servers and\n"
+         "any room, and sets its figures, with 95 % confidence intervals, beside the exact\n"
+         "figures of the queue's Markov chain: for episodes, those of an episode from an\n"
+         "empty system over [0, 14]; for a horizon, the stationary ones.\n"
+         "\n"
+         "The queue: Poisson arrivals at rate lambda; c servers, each serving at its own\n"
+         "rate, exponential; first come, first served; room for K customers in the system\n"
+         "(c in service, K - c waiting); an arrival that finds the system full is lost. An\n"
+         "arrival that finds several servers idle goes to one of them, chosen\n"
+         "uniformly at random (the saver's rule).\n"
          "\n"
          "  --lambda X      arrival rate\n"
-         "  --mu1 Y         service rate of server 1\n"
+         "  --mu R1,R2,...  the service rate of each server, apart by commas: 1 to 64 servers\n"
+         "  --mu1 Y         service rate of server 1 (two servers; --mu1 Y --mu2 Z is --mu Y,Z)\n"
          "  --mu2 Z         service rate of server 2\n"
-         "                  Each rate from 1e-6 to 1e6. A rate not given is drawn as the saver\n"
-         "                  draws its first episode's, 0.01 to 10, from the seed.\n"
+         "                  Each rate from 1e-6 to 1e6. Without --mu a rate not given is drawn\n"
+         "                  as the saver draws its first episode's, 0.01 to 10, from the seed.\n"
+         "  --capacity K    room in the system, from the number of servers to 1000 (default 17)\n"
          "  --horizon T     run one path of T time units (above 0); intervals by 20 batch\n"
          "                  means, given when each batch lasts 50 of the chain's mixing times\n"
+         "                  (also for a path cut short, over what ran)\n"
          "  --episodes N    run N episodes of the saver's 14 time units, 1 to 1e12, and report\n"
-         "                  their means (the default is one such episode)\n"
+         "                  their means (the default is one such episode); only episodes that\n"
+         "                  ran their whole 14 units count, one cut short is counted apart\n"
          "  --seed S        seed of the uniform draws, 0 to 18446744073709551615 (from the\n"
          "                  clock when not given; reported)\n"
-         "  --threads K     run episodes on K threads, 1 to 1024 (default: the cores this\n"
-         "                  process may use); the figures are the same for every K\n"
+         "  --threads P     run episodes on P threads, 1 to 1024 (default: the cores this\n"
+         "                  process may use); the figures are the same for every P\n"
          "  --max-events M  end the run after M events, 1 to 1e12 (default 1e10), with the\n"
          "                  figures so far, marked truncated\n"
-         "  --sweep FILE    run each rate set of FILE, one \"lambda mu1 mu2\" a line ('#' starts\n"
-         "                  a comment line), with the other options, and print one JSON line\n"
-         "                  per set\n"
+         "  --sweep FILE    run each rate set of FILE, one \"lambda mu1 mu2\" a line (with --mu,\n"
+         "                  one \"lambda\" a line; '#' starts a comment line), with the other\n"
+         "                  options, and print one JSON line per set\n"
          "  --svg FILE      also write a plot of L(t): for episodes, the mean over episodes\n"
          "                  beside the exact E[L(t)]; for a horizon, the path's first stretch\n"
          "  --json          print one JSON object instead of the table\n"
          "  --quiet         no progress line on stderr (it is shown only on a terminal)\n"
          "  -h, --help      print this text\n"
+         "  --version       print the version\n"
+         "\n"
+         "Figures, each simulated with its interval and exact beside it: E[L] and E[Lq], the\n"
+         "mean numbers in the system and waiting; E[W] and E[Wq], the mean times in the\n"
+         "system and waiting of the customers served; throughput, arrivals admitted per time\n"
+         "unit; P(block), the chance that an arrival finds the system full (the fraction of\n"
+         "time full, which arrivals see); P(wait), the chance that an admitted arrival waits;\n"
+         "P0, the fraction of time empty; and each server's utilization, its fraction of time\n"
+         "busy. The exact figures come from the chain of the number in system when every\n"
+         "server has the same rate, and of which servers are busy otherwise (up to 12\n"
+         "servers; beyond that none is given, and the output says why).\n"
+         "\n"
+         "Counts: arrivals are the arrivals admitted; lost counts the arrivals lost to a full\n"
+         "system as the saver's model loses them: it keeps one arrival clock, which runs out\n"
+         "at most once while the system stays full, so an event at K loses at most one\n"
+         "arrival (fewer than a Poisson stream would), and episodes from an empty system\n"
+         "spend less time full than the stationary queue; offered is admitted plus lost.\n"
+         "\n"
+         "Example: M/M/3/10 with lambda 2.5 and mu 1, a long path beside its exact figures:\n"
+         "  queuesim --lambda 2.5 --mu 1,1,1 --capacity 10 --horizon 1e6\n"
          "\n"
          "Numbers are decimal (2, 0.5, 1e-3); whole numbers may use an exponent (1e6) and must\n"
          "be exactly whole. SIGINT or SIGTERM ends the run at the next event with the figures\n"
          "so far, marked truncated, and exit status 130 or 143. Exit status 2: bad input (one\n"
          "line on stderr, nothing on stdout); 1: the figures could not be written.\n";
 }
+
+std::string VersionText() { return "queuesim " + std::string(qs::ProgramVersion()) + "\n"; }
 
 }  // namespace queuesim

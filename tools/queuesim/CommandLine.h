@@ -11,7 +11,7 @@
 
 namespace queuesim {
 
-// Rates, each of lambda, mu1, mu2: outside this range the model's clocks lose the
+// Rates, the arrival rate and each server's: outside this range the model's clocks lose the
 // fast clock's steps against the slow one's (their ratio must stay far below 2^52)
 // or a run takes too many events to say anything.
 constexpr double kMinRate = 1e-6;
@@ -22,11 +22,16 @@ constexpr std::uint64_t kDefaultMaxEvents = 10'000'000'000;  // 10^10
 constexpr double kSaverHorizon = 14;
 constexpr std::uint64_t kMaxThreads = 1024;
 constexpr std::size_t kMaxSweepSets = 100000;
+constexpr int kMaxServers = 64;
+constexpr std::uint64_t kMaxCapacity = 1000;
+constexpr int kSaverCapacity = 17;
 
 struct Options {
   std::optional<double> Lambda;
   std::optional<double> Mu1;
   std::optional<double> Mu2;
+  std::optional<std::vector<double>> Mu;  // every server's rate
+  std::optional<int> Capacity;
   std::optional<double> Horizon;
   std::optional<std::uint64_t> Episodes;
   std::optional<std::uint64_t> Seed;
@@ -37,6 +42,7 @@ struct Options {
   bool Json = false;
   bool Quiet = false;
   bool Help = false;
+  bool Version = false;
 };
 
 struct ParseResult {
@@ -48,7 +54,8 @@ struct ParseResult {
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 struct RateSet {
-  double Lambda = 0, Mu1 = 0, Mu2 = 0;
+  double Lambda = 0;
+  std::vector<double> Rates;  // one per server
 };
 
 struct SweepFile {
@@ -56,14 +63,16 @@ struct SweepFile {
   std::string Error;  // empty when the file is good: else one line, naming the line
 };
 
-// Reads a sweep file: one rate set "lambda mu1 mu2" a line, the three numbers apart by
-// blanks, as the options take them; empty lines and lines starting with '#' skipped.
-SweepFile ParseSweep(std::string_view text);
+// Reads a sweep file: one rate set a line, the numbers apart by blanks, as the options
+// take them: "lambda mu1 mu2" for two servers, or, when the servers' rates are given
+// (servers not empty), "lambda" alone; empty lines and lines starting with '#' skipped.
+SweepFile ParseSweep(std::string_view text, const std::vector<double>& servers = {});
 
 // A value as an error line shows it: quoted, cut when long, control characters as '?'.
 std::string QuotedValue(std::string_view value);
 
-// The text of --help.
+// The text of --help, and of --version.
 std::string HelpText();
+std::string VersionText();
 
 }  // namespace queuesim

@@ -9,18 +9,21 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-#include "queue/QueueModel.h"
+#include "queuesim/ServerQueue.h"
 
 namespace queuesim {
 
 namespace {
 
-using qs::QueueModel;
+// The stop signal's number, looked at before every event: a plain global, so that the
+// look is one load.
+constinit std::atomic<int> stopSignal{0};
 
 // About this many events to a chunk, by the rates' bound on the events of an episode:
 // short enough that a thread's lead over the others stays small, long enough that a
@@ -30,65 +33,36 @@ constexpr std::uint64_t kMaxChunkEpisodes = 4096;
 // A worker adds its events to the shared count this often, for the progress line.
 constexpr std::uint64_t kShareEvery = 1 << 16;
 
-// Mean and sum of squared deviations, added one value at a time and merged by Chan's
-// formula; the same values in the same order give the same bits.
-struct Moments {
-  std::uint64_t Count = 0;
-  double Mean = 0;
-  double Squares = 0;
+std::size_t At(int index) { return static_cast<std::size_t>(index); }
 
-  void Add(double x) {
-    ++Count;
-    const double delta = x - Mean;
-    Mean += delta / static_cast<double>(Count);
-    Squares += delta * (x - Mean);
-  }
-  void Merge(const Moments& other) {
-    if (other.Count == 0) return;
-    if (Count == 0) {
-      *this = other;
-      return;
-    }
-    const double n = static_cast<double>(Count), m = static_cast<double>(other.Count);
-    const double delta = other.Mean - Mean;
-    Mean += delta * m / (n + m);
-    Squares += other.Squares + delta * delta * n * m / (n + m);
-    Count += other.Count;
-  }
-  [[nodiscard]] Estimate Interval() const {
-    Estimate e;
-    e.Mean = Mean;
-    if (Count >= 2) {
-      const double n = static_cast<double>(Count);
-      e.StandardError = std::sqrt(Squares / (n - 1) / n);
-      e.HalfWidth = StudentT975(Count - 1) * e.StandardError;
-      e.HasInterval = true;
-    }
-    return e;
-  }
-};
+bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
 
-bool StopRequested() { return StopSignal().load(std::memory_order_relaxed) != 0; }
+End SignalEnd() { return stopSignal.load() == SIGTERM ? End::Terminated : End::Interrupted; }
 
-End SignalEnd() { return StopSignal().load() == SIGTERM ? End::Terminated : End::Interrupted; }
+int ServerCount(const RunRequest& r) { return static_cast<int>(r.Rates.size()); }
 
-// What every event adds to the counts of an episode or of a path: the time it spent
-// full, the arrival it lost (the arrival clock ran out while the system was full), and
-// whether it was an arrival or a completion at server 1 or 2.
+// What every event adds to the counts of an episode or of a path: the arrival it
+// admitted (and whether it found every server busy) or the one it lost (the arrival
+// clock ran out while the system was full), or the completion at its server with the
+// customer's W and wait.
 struct EventTally {
-  double FullTime = 0;
-  std::uint64_t Arrivals = 0, Lost = 0, Completions1 = 0, Completions2 = 0;
+  std::uint64_t Arrivals = 0, Waited = 0, Lost = 0, Completed = 0;
+  double SumW = 0, SumWait = 0;
+  std::vector<std::uint64_t> Completions;
 
-  // After the model has run the event.
-  void Add(const qs::EventRecord& event, const QueueModel& model) {
-    if (event.Before == QueueModel::Capacity) {
-      FullTime += model.Dt;
-      if (model.ArrivalClock <= model.Dt) ++Lost;
-    }
-    if (event.Kind == QueueModel::Arrival) {
+  explicit EventTally(int servers) : Completions(At(servers), 0) {}
+
+  // After the queue has run the event.
+  void Add(const ServerQueue::Event& event, const ServerQueue& queue) {
+    if (event.Before == queue.Capacity() && queue.ArrivalClock() <= queue.Dt()) ++Lost;
+    if (event.Kind == ServerQueue::Arrival) {
       ++Arrivals;
+      Waited += event.Before >= queue.Servers() ? 1u : 0u;
     } else {
-      ++(event.Kind == QueueModel::CompletionAt1 ? Completions1 : Completions2);
+      ++Completions[At(event.Kind)];
+      ++Completed;
+      SumW += event.W;
+      SumWait += queue.LastWait();
     }
   }
 };
@@ -100,62 +74,76 @@ std::uint64_t SplitMix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// The figures of one episode, in the order of its Moments: the fixed ones, then one
+// utilization and one count of completions per server.
+enum EpisodeFigure : int {
+  kL,
+  kLq,
+  kFull,
+  kP0,
+  kThroughput,
+  kArrivals,
+  kLost,
+  kOffered,
+  kW,
+  kWq,
+  kPWait,
+  kFixedFigures
+};
+
 // What one chunk of episodes gave.
 struct Chunk {
-  Moments MeanL, MeanW, TimeFull, Arrivals, Completions1, Completions2, Lost;
-  std::uint64_t EpisodesRun = 0;
-  std::uint64_t Complete = 0;  // episodes that reached the horizon
-  std::uint64_t Cut = 0;       // episodes stopped short of it after an event or more
-  std::uint64_t Events = 0, ArrivalCount = 0, LostCount = 0, Completions1Count = 0, Completions2Count = 0;
+  std::vector<Moments> Figures;  // over the whole episodes
+  std::uint64_t Complete = 0;    // episodes that reached the horizon
+  std::uint64_t Cut = 0;         // episodes stopped short of it after an event or more
+  std::uint64_t CutEvents = 0;
+  std::uint64_t Events = 0, ArrivalCount = 0, LostCount = 0;
+  std::vector<std::uint64_t> Completions;
   double SimTime = 0;
   End Ending = End::Complete;       // how its last episode ended
-  std::vector<std::uint64_t> Grid;  // sums of L(t_j)
-  std::vector<int> CutCoverage;     // grid points reached by each episode cut short
+  std::vector<std::uint64_t> Grid;  // sums of L(t_j) over the whole episodes
+
+  explicit Chunk(int servers = 0) : Figures(At(kFixedFigures + 2 * servers)), Completions(At(servers), 0) {}
 
   void Merge(Chunk&& c) {
-    MeanL.Merge(c.MeanL);
-    MeanW.Merge(c.MeanW);
-    TimeFull.Merge(c.TimeFull);
-    Arrivals.Merge(c.Arrivals);
-    Completions1.Merge(c.Completions1);
-    Completions2.Merge(c.Completions2);
-    Lost.Merge(c.Lost);
-    EpisodesRun += c.EpisodesRun;
+    for (std::size_t k = 0; k < Figures.size(); ++k) Figures[k].Merge(c.Figures[k]);
     Complete += c.Complete;
     Cut += c.Cut;
+    CutEvents += c.CutEvents;
     Events += c.Events;
     ArrivalCount += c.ArrivalCount;
     LostCount += c.LostCount;
-    Completions1Count += c.Completions1Count;
-    Completions2Count += c.Completions2Count;
+    for (std::size_t k = 0; k < Completions.size(); ++k) Completions[k] += c.Completions[k];
     SimTime += c.SimTime;
     if (Grid.size() < c.Grid.size()) Grid.resize(c.Grid.size());
     for (std::size_t j = 0; j < c.Grid.size(); ++j) Grid[j] += c.Grid[j];
-    CutCoverage.insert(CutCoverage.end(), c.CutCoverage.begin(), c.CutCoverage.end());
   }
 };
 
-// One thread's model and stream, and the count of events it has not yet shared.
+// One thread's queue and stream, and the count of events it has not yet shared.
 class EpisodeRunner {
  public:
   EpisodeRunner(const RunRequest& r, std::atomic<std::uint64_t>& shared)
-      : r_(r), shared_(shared), uniform_(r.First), model_(uniform_) {}
+      : r_(r), shared_(shared), queue_(r.Lambda, r.Rates, r.Capacity) {}
 
   // Episodes [first, end) with at most budget events in all.
   Chunk Run(std::uint64_t first, std::uint64_t end, std::uint64_t budget) {
-    Chunk c;
-    if (r_.GridSteps > 0) c.Grid.assign(static_cast<std::size_t>(r_.GridSteps) + 1, 0);
+    Chunk c(ServerCount(r_));
+    if (r_.GridSteps > 0) {
+      c.Grid.assign(At(r_.GridSteps) + 1, 0);
+      grid_.assign(c.Grid.size(), 0);
+    }
     for (std::uint64_t e = first; e < end; ++e) {
-      uniform_ = e == 0 ? r_.First : EpisodeStream(r_.Seed, e);
+      queue_.SetStream(e == 0 ? r_.First : EpisodeStream(r_.Seed, e));
       const std::uint64_t before = c.Events;
       const End ending = Episode(c, budget);
       if (c.Events == before) {
         c.Ending = ending;
         break;  // stopped before the episode's first event
       }
-      ++c.EpisodesRun;
       if (ending != End::Complete) {
         ++c.Cut;
+        c.CutEvents += c.Events - before;
         c.Ending = ending;
         break;
       }
@@ -168,57 +156,68 @@ class EpisodeRunner {
  private:
   End Episode(Chunk& c, std::uint64_t budget) {
     const double horizon = r_.Horizon;
-    model_.ResetEpisode(r_.Lambda, r_.Mu1, r_.Mu2);
-    EventTally tally;
-    int last = 0;
+    queue_.ResetEpisode();
+    EventTally tally(ServerCount(r_));
+    ServerQueue::Event event;
     std::uint64_t events = 0;
+    const std::uint64_t limit = budget - std::min(budget, c.Events);
     std::size_t point = 0;
-    const std::size_t points = c.Grid.size();
+    const std::size_t points = grid_.size();
     const double step = points > 0 ? horizon / static_cast<double>(points - 1) : 0;
     End ending = End::Complete;
-    while (model_.SimTime < horizon) {
+    while (queue_.SimTime() < horizon) {
       if (StopRequested()) {
         ending = SignalEnd();
         break;
       }
-      if (c.Events + events >= budget) {
+      if (events >= limit) {
         ending = End::MaxEvents;
         break;
       }
-      const qs::EventRecord event = model_.RunEvent();
+      event = queue_.RunEvent();
       ++events;
       if (++unshared_ == kShareEvery) Share();
-      last = event.Before;
-      tally.Add(event, model_);
-      while (point < points && static_cast<double>(point) * step < model_.SimTime)
-        c.Grid[point++] += static_cast<std::uint64_t>(last);
+      tally.Add(event, queue_);
+      while (point < points && static_cast<double>(point) * step < queue_.SimTime())
+        grid_[point++] = static_cast<std::uint64_t>(event.Before);
     }
     c.Events += events;
     c.ArrivalCount += tally.Arrivals;
     c.LostCount += tally.Lost;
-    c.Completions1Count += tally.Completions1;
-    c.Completions2Count += tally.Completions2;
-    c.SimTime += model_.SimTime;
-    if (events == 0) return ending;
-    double meanL = model_.MeanL;
-    double timeFull = model_.SimTime > 0 ? tally.FullTime / model_.SimTime : 0;
-    if (ending == End::Complete) {
-      // Cut the last interval at the horizon; the points a last event landing exactly
-      // on it left open take the state it left.
-      const double over = model_.SimTime - horizon;
-      meanL = (model_.AreaL - last * over) / horizon;
-      timeFull = (tally.FullTime - (last == QueueModel::Capacity ? over : 0)) / horizon;
-      while (point < points) c.Grid[point++] += static_cast<std::uint64_t>(model_.InSystem);
-    } else if (points > 0) {
-      c.CutCoverage.push_back(static_cast<int>(point));
+    for (std::size_t k = 0; k < tally.Completions.size(); ++k) c.Completions[k] += tally.Completions[k];
+    c.SimTime += queue_.SimTime();
+    if (events == 0 || ending != End::Complete) return ending;
+
+    // The time averages over exactly [0, horizon]: the last interval, which carried the
+    // episode past it, cut there; the points a last event landing exactly on it left
+    // open take the state it left.
+    queue_.IntegralsAt(horizon, true, integrals_);
+    while (point < points) grid_[point++] = static_cast<std::uint64_t>(queue_.InSystem());
+    for (std::size_t j = 0; j < points; ++j) c.Grid[j] += grid_[j];
+    // The last event lies past the horizon (or on it): an arrival then is not one of its
+    // time's.
+    const bool lastArrival = event.Kind == ServerQueue::Arrival && queue_.SimTime() > horizon;
+    const auto admitted = static_cast<double>(tally.Arrivals - (lastArrival ? 1 : 0));
+    const auto waited = static_cast<double>(tally.Waited - (lastArrival && event.Before >= queue_.Servers() ? 1 : 0));
+    std::vector<Moments>& f = c.Figures;
+    f[kL].Add(integrals_.AreaL / horizon);
+    f[kLq].Add(integrals_.AreaLq / horizon);
+    f[kFull].Add(integrals_.Full / horizon);
+    f[kP0].Add(integrals_.Empty / horizon);
+    f[kThroughput].Add(admitted / horizon);
+    f[kArrivals].Add(static_cast<double>(tally.Arrivals));
+    f[kLost].Add(static_cast<double>(tally.Lost));
+    f[kOffered].Add(static_cast<double>(tally.Arrivals + tally.Lost));
+    if (queue_.Completions() > 0) {
+      f[kW].Add(queue_.MeanW());
+      f[kWq].Add(tally.SumWait / static_cast<double>(tally.Completed));
     }
-    c.MeanL.Add(meanL);
-    c.TimeFull.Add(timeFull);
-    if (model_.Completions > 0) c.MeanW.Add(model_.MeanW);
-    c.Arrivals.Add(static_cast<double>(tally.Arrivals));
-    c.Completions1.Add(static_cast<double>(tally.Completions1));
-    c.Completions2.Add(static_cast<double>(tally.Completions2));
-    c.Lost.Add(static_cast<double>(tally.Lost));
+    if (admitted > 0) f[kPWait].Add(waited / admitted);
+    const int servers = queue_.Servers();
+    for (int s = 0; s < servers; ++s) {
+      f[At(kFixedFigures + s)].Add(integrals_.BusyAt[At(s)] / horizon);
+      f[At(kFixedFigures + servers + s)].Add(static_cast<double>(tally.Completions[At(s)]));
+    }
     return ending;
   }
 
@@ -229,8 +228,9 @@ class EpisodeRunner {
 
   const RunRequest& r_;
   std::atomic<std::uint64_t>& shared_;
-  qs::EngineUniform uniform_;
-  QueueModel model_;
+  ServerQueue queue_;
+  ServerQueue::Integrals integrals_;
+  std::vector<std::uint64_t> grid_;  // L(t_j) of the episode under way
   std::uint64_t unshared_ = 0;
 };
 
@@ -238,7 +238,8 @@ class EpisodeRunner {
 // --max-events cuts the run, once the merged chunks reach it.
 class Merger {
  public:
-  Merger(std::uint64_t maxEvents, std::uint64_t chunks) : maxEvents_(maxEvents), chunks_(chunks) {}
+  Merger(std::uint64_t maxEvents, std::uint64_t chunks, int servers)
+      : merged_(servers), maxEvents_(maxEvents), chunks_(chunks) {}
 
   // Takes a finished chunk; returns false once the run needs no more chunks.
   bool Add(std::uint64_t index, Chunk&& c) {
@@ -307,7 +308,9 @@ class Merger {
 };
 
 RunResult RunEpisodes(const RunRequest& r) {
-  const double bound = std::max(1.0, r.Horizon * (r.Lambda + r.Mu1 + r.Mu2));
+  double rates = r.Lambda;
+  for (const double mu : r.Rates) rates += mu;
+  const double bound = std::max(1.0, r.Horizon * rates);
   const auto perChunk = static_cast<std::uint64_t>(
       std::clamp(std::floor(kChunkEvents / bound), 1.0, static_cast<double>(kMaxChunkEpisodes)));
   const std::uint64_t chunks = r.EpisodeCount / perChunk + (r.EpisodeCount % perChunk != 0 ? 1 : 0);
@@ -315,6 +318,7 @@ RunResult RunEpisodes(const RunRequest& r) {
   const auto range = [&](std::uint64_t chunk) {
     return std::pair{chunk * perChunk, std::min(r.EpisodeCount, (chunk + 1) * perChunk)};
   };
+  const int servers = ServerCount(r);
 
   std::atomic<std::uint64_t> nextChunk{0};
   std::atomic<std::uint64_t> finishedEvents{0};
@@ -324,7 +328,7 @@ RunResult RunEpisodes(const RunRequest& r) {
   std::atomic<unsigned> running{threads};
   std::mutex waitMutex;
   std::condition_variable wake;
-  Merger merger(r.MaxEvents, chunks);
+  Merger merger(r.MaxEvents, chunks, servers);
 
   const auto work = [&] {
     EpisodeRunner runner(r, sharedEvents);
@@ -333,7 +337,7 @@ RunResult RunEpisodes(const RunRequest& r) {
       if (chunk >= chunks) break;
       const auto [first, end] = range(chunk);
       Chunk c = runner.Run(first, end, r.MaxEvents);
-      finishedEpisodes.fetch_add(c.EpisodesRun);
+      finishedEpisodes.fetch_add(c.Complete + c.Cut);
       // Once the chunks finished hold the budget, every chunk up to the cut has been
       // handed out: later ones would be thrown away.
       if (finishedEvents.fetch_add(c.Events) + c.Events >= r.MaxEvents) enough.store(true);
@@ -361,7 +365,7 @@ RunResult RunEpisodes(const RunRequest& r) {
   }
   for (std::thread& t : pool) t.join();
 
-  Chunk rerun;
+  Chunk rerun(servers);
   const bool again = merger.NeedsRerun() && !StopRequested();
   if (again) {
     EpisodeRunner runner(r, sharedEvents);
@@ -371,32 +375,39 @@ RunResult RunEpisodes(const RunRequest& r) {
   RunResult result;
   const Chunk all = merger.Finish(again ? &rerun : nullptr, r.EpisodeCount, &result.Ending);
 
+  const std::vector<Moments>& f = all.Figures;
   result.ThreadsUsed = threads;
-  result.MeanL = all.MeanL.Interval();
-  result.MeanW = all.MeanW.Interval();
-  result.TimeFull = all.TimeFull.Interval();
-  result.ArrivalsPerEpisode = all.Arrivals.Interval();
-  result.Completions1PerEpisode = all.Completions1.Interval();
-  result.Completions2PerEpisode = all.Completions2.Interval();
-  result.LostPerEpisode = all.Lost.Interval();
+  result.MeanL = f[kL].Interval();
+  result.MeanLq = f[kLq].Interval();
+  result.MeanW = f[kW].Interval();
+  result.MeanWq = f[kWq].Interval();
+  result.TimeFull = f[kFull].Interval();
+  result.PWait = f[kPWait].Interval();
+  result.Throughput = f[kThroughput].Interval();
+  result.P0 = f[kP0].Interval();
+  result.ArrivalsPerEpisode = f[kArrivals].Interval();
+  result.LostPerEpisode = f[kLost].Interval();
+  result.OfferedPerEpisode = f[kOffered].Interval();
+  for (int s = 0; s < servers; ++s) {
+    result.Utilization.push_back(f[At(kFixedFigures + s)].Interval());
+    result.CompletionsPerEpisode.push_back(f[At(kFixedFigures + servers + s)].Interval());
+  }
   result.SimTime = all.SimTime;
-  result.EpisodesRun = all.EpisodesRun;
+  result.EpisodesRun = all.Complete;
   result.EpisodesCut = all.Cut;
+  result.CutEvents = all.CutEvents;
   result.Events = all.Events;
   result.Arrivals = all.ArrivalCount;
   result.Lost = all.LostCount;
-  result.Completions1 = all.Completions1Count;
-  result.Completions2 = all.Completions2Count;
-  for (std::size_t j = 0; j < all.Grid.size(); ++j) {
-    std::uint64_t reached = all.Complete;
-    for (const int covered : all.CutCoverage) reached += covered > static_cast<int>(j) ? 1 : 0;
-    result.MeanLOnGrid.push_back(reached > 0 ? static_cast<double>(all.Grid[j]) / static_cast<double>(reached) : 0);
+  result.Completions = all.Completions;
+  for (const std::uint64_t sum : all.Grid) {
+    result.MeanLOnGrid.push_back(all.Complete > 0 ? static_cast<double>(sum) / static_cast<double>(all.Complete) : 0);
   }
   return result;
 }
 
 // The interval of a figure whose batch values are given, about the run's own estimate.
-Estimate BatchInterval(double estimate, const std::array<double, kBatches>& values) {
+Estimate BatchInterval(double estimate, const std::vector<double>& values) {
   Moments m;
   for (const double v : values) m.Add(v);
   Estimate e = m.Interval();
@@ -404,10 +415,114 @@ Estimate BatchInterval(double estimate, const std::array<double, kBatches>& valu
   return e;
 }
 
+// The running figures of a path at one moment.
+struct Cumulative {
+  double AreaL = 0, AreaLq = 0, Empty = 0, Full = 0;
+  double Admitted = 0, Waited = 0, Completed = 0, SumW = 0, SumWait = 0;
+  std::vector<double> BusyAt;
+};
+
+// A path's figures at the ends of equal slots from 0, the slots' length doubling
+// whenever kSlots of them are full. The slot length is the length of the horizon's
+// batches halved a whole number of times, so that the slots of a whole run end on its
+// batches' ends (as the batches of the horizon reckon them), the last one on the horizon.
+class Slots {
+ public:
+  // The first slots as short as halving the batch gives while they last at least the
+  // span that kSlots / kBatches of them must reach for a batch long enough.
+  // Without a mixing time no batch is long enough, and one slot to a batch does.
+  Slots(double horizon, double mixingTime, int servers) : horizon_(horizon) {
+    const double batch = horizon / kBatches;
+    length_ = batch;
+    perBatch_ = 1;
+    const double shortest = mixingTime > 0 ? kMixingTimesPerBatch * mixingTime * kBatches / kSlots : batch;
+    while (length_ / 2 >= shortest && length_ / 2 > 0) {
+      length_ /= 2;
+      perBatch_ *= 2;
+    }
+    ends_.emplace_back();
+    ends_.back().BusyAt.assign(At(servers), 0);
+    next_ = End(1);
+  }
+
+  [[nodiscard]] double Next() const { return next_; }
+  [[nodiscard]] double Length() const { return length_; }
+  // The figures at the slot ends so far, from 0.
+  [[nodiscard]] const std::vector<Cumulative>& Ends() const { return ends_; }
+
+  // Adds the figures at the end of the slot under way; after the horizon's, none is due.
+  void Add(Cumulative&& at) {
+    const bool last = next_ == horizon_;
+    ends_.push_back(std::move(at));
+    if (ends_.size() == static_cast<std::size_t>(kSlots) + 1) {
+      for (std::size_t k = 1; 2 * k < ends_.size(); ++k) ends_[k] = std::move(ends_[2 * k]);
+      ends_.resize(kSlots / 2 + 1);
+      length_ *= 2;
+      perBatch_ /= 2;
+    }
+    next_ = last ? std::numeric_limits<double>::infinity() : End(ends_.size());
+  }
+
+ private:
+  // The end of slot k (from 1): k slots of the current length, the horizon at the last.
+  [[nodiscard]] double End(std::size_t k) const {
+    const double perHorizon = perBatch_ * kBatches;
+    const auto count = static_cast<double>(k);
+    if (count >= perHorizon) return horizon_;
+    // Whole batches as the horizon's batches reckon them, then the slots into the next.
+    const double batch = horizon_ / kBatches;
+    const double batches = std::floor(count / perBatch_);
+    const double rest = count - batches * perBatch_;
+    if (rest == 0) return batch * batches;
+    return batch * batches + length_ * rest;
+  }
+
+  double horizon_;
+  double length_;
+  double perBatch_;  // slots to a batch of the horizon: a power of two, exact in a double
+  std::vector<Cumulative> ends_;
+  double next_ = 0;
+};
+
+// The batch values of the path's figures from its slot ends: kBatches batches of
+// `per` slots each, from 0.
+struct BatchValues {
+  std::vector<double> L, Lq, W, Wq, Full, PWait, Throughput, P0;
+  std::vector<std::vector<double>> Utilization;
+  bool EveryBatchServes = true, EveryBatchAdmits = true;
+};
+
+BatchValues Batch(const std::vector<Cumulative>& ends, std::size_t per, int servers) {
+  BatchValues b;
+  b.Utilization.resize(At(servers));
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kBatches); ++k) {
+    const Cumulative& from = ends[k * per];
+    const Cumulative& to = ends[(k + 1) * per];
+    b.L.push_back(to.AreaL - from.AreaL);
+    b.Lq.push_back(to.AreaLq - from.AreaLq);
+    b.Full.push_back(to.Full - from.Full);
+    b.P0.push_back(to.Empty - from.Empty);
+    b.Throughput.push_back(to.Admitted - from.Admitted);
+    const double admitted = to.Admitted - from.Admitted, served = to.Completed - from.Completed;
+    b.EveryBatchAdmits = b.EveryBatchAdmits && admitted > 0;
+    b.EveryBatchServes = b.EveryBatchServes && served > 0;
+    b.PWait.push_back(admitted > 0 ? (to.Waited - from.Waited) / admitted : 0);
+    b.W.push_back(served > 0 ? (to.SumW - from.SumW) / served : 0);
+    b.Wq.push_back(served > 0 ? (to.SumWait - from.SumWait) / served : 0);
+    for (int s = 0; s < servers; ++s) b.Utilization[At(s)].push_back(to.BusyAt[At(s)] - from.BusyAt[At(s)]);
+  }
+  return b;
+}
+
+std::vector<double> Scaled(std::vector<double> values, double by) {
+  for (double& v : values) v /= by;
+  return values;
+}
+
 RunResult RunPath(const RunRequest& r) {
-  qs::EngineUniform uniform = r.First;
-  QueueModel model(uniform);
-  model.ResetEpisode(r.Lambda, r.Mu1, r.Mu2);
+  ServerQueue queue(r.Lambda, r.Rates, r.Capacity);
+  queue.SetStream(r.First);
+  const int servers = queue.Servers();
 
   RunResult result;
   const double horizon = r.Horizon;
@@ -416,108 +531,180 @@ RunResult RunPath(const RunRequest& r) {
   std::array<double, kBatches> area{}, full{}, sumW{}, completed{};
   std::size_t batch = 0;
   double boundary = length;
-  EventTally tally;
+  EventTally tally(servers);
+  Slots slots(horizon, r.MixingTime, servers);
+  ServerQueue::Integrals integrals;
+  // The figures at time t within the last event's interval, its own effect not yet counted.
+  const auto cumulative = [&](double t) {
+    queue.IntegralsAt(t, true, integrals);
+    Cumulative c;
+    c.AreaL = integrals.AreaL;
+    c.AreaLq = integrals.AreaLq;
+    c.Empty = integrals.Empty;
+    c.Full = integrals.Full;
+    c.BusyAt = integrals.BusyAt;
+    c.Admitted = static_cast<double>(tally.Arrivals);
+    c.Waited = static_cast<double>(tally.Waited);
+    c.Completed = static_cast<double>(tally.Completed);
+    c.SumW = tally.SumW;
+    c.SumWait = tally.SumWait;
+    return c;
+  };
   if (r.PathEvents > 0) result.Path.emplace_back(0, 0);
-  std::uint64_t sinceProgress = 0;
-  while (model.SimTime < horizon) {
+  std::uint64_t events = 0;
+  // The loop looks up from its work at the budget's end, and in between as often as the
+  // progress line asks.
+  const auto checkpoint = [&] { return std::min<std::uint64_t>(r.MaxEvents, events + kShareEvery); };
+  std::uint64_t next = checkpoint();
+  double nextSlot = slots.Next();
+  const int capacity = queue.Capacity();
+  ServerQueue::Event event;
+  while (queue.SimTime() < horizon) {
     if (StopRequested()) {
       result.Ending = SignalEnd();
       break;
     }
-    if (result.Events >= r.MaxEvents) {
-      result.Ending = End::MaxEvents;
-      break;
+    if (events == next) {
+      if (events >= r.MaxEvents) {
+        result.Ending = End::MaxEvents;
+        break;
+      }
+      if (r.Progress) r.Progress(events, queue.SimTime(), queue.SimTime() / horizon);
+      next = checkpoint();
     }
-    if (r.Progress && ++sinceProgress == kShareEvery) {
-      sinceProgress = 0;
-      r.Progress(result.Events, model.SimTime, model.SimTime / horizon);
-    }
-    double t = model.SimTime;
-    const qs::EventRecord event = model.RunEvent();
-    ++result.Events;
+    double t = queue.SimTime();
+    event = queue.RunEvent();
+    ++events;
     const int before = event.Before;
-    tally.Add(event, model);
-    // The interval's time in each batch it spans, cut at the horizon.
-    const double end = std::min(horizon, model.SimTime);
-    while (t < end) {
-      const double stop = batch + 1 == kCount ? end : std::min(end, boundary);
-      area[batch] += (stop - t) * before;
-      if (before == QueueModel::Capacity) full[batch] += stop - t;
-      t = stop;
-      if (t >= boundary && batch + 1 < kCount) {
-        ++batch;
-        boundary = length * static_cast<double>(batch + 1);
+    // The interval's time in each batch it spans, cut at the horizon; most lie in one.
+    const double end = std::min(horizon, queue.SimTime());
+    if (end < boundary || batch + 1 == kCount) {
+      area[batch] += (end - t) * before;
+      if (before == capacity) full[batch] += end - t;
+    } else {
+      while (t < end) {
+        const double stop = batch + 1 == kCount ? end : std::min(end, boundary);
+        area[batch] += (stop - t) * before;
+        if (before == capacity) full[batch] += stop - t;
+        t = stop;
+        if (t >= boundary && batch + 1 < kCount) {
+          ++batch;
+          boundary = length * static_cast<double>(batch + 1);
+        }
       }
     }
-    if (event.Kind != QueueModel::Arrival && model.SimTime <= horizon) {
+    if (event.Kind != ServerQueue::Arrival && queue.SimTime() <= horizon) {
       sumW[batch] += event.W;
       completed[batch] += 1;
     }
-    if (r.PathEvents > 0 && result.Path.size() <= r.PathEvents) result.Path.emplace_back(model.SimTime, model.InSystem);
+    for (; nextSlot <= queue.SimTime(); nextSlot = slots.Next()) slots.Add(cumulative(nextSlot));
+    tally.Add(event, queue);
+    if (r.PathEvents > 0 && result.Path.size() <= r.PathEvents)
+      result.Path.emplace_back(queue.SimTime(), queue.InSystem());
   }
+  result.Events = events;
   result.Arrivals = tally.Arrivals;
   result.Lost = tally.Lost;
-  result.Completions1 = tally.Completions1;
-  result.Completions2 = tally.Completions2;
-  result.EpisodesRun = result.Events > 0 ? 1 : 0;
-  result.EpisodesCut = result.Ending != End::Complete ? result.EpisodesRun : 0;
-  result.SimTime = model.SimTime;
-  result.BatchLength = length;
-  result.BatchesLongEnough = length >= kMixingTimesPerBatch * r.MixingTime;
-  if (result.Ending != End::Complete) {
-    // Cut short: the batches laid over the horizon are not all there.
-    result.MeanL.Mean = model.MeanL;
-    result.MeanW.Mean = model.MeanW;
-    result.TimeFull.Mean = model.SimTime > 0 ? tally.FullTime / model.SimTime : 0;
+  result.Completions = tally.Completions;
+  result.EpisodesRun = result.Ending == End::Complete && result.Events > 0 ? 1 : 0;
+  result.EpisodesCut = result.Ending != End::Complete && result.Events > 0 ? 1 : 0;
+  result.CutEvents = result.EpisodesCut == 1 ? result.Events : 0;
+  result.SimTime = queue.SimTime();
+  const bool whole = result.Ending == End::Complete;
+  const double mixing = r.MixingTime > 0 ? r.MixingTime : std::numeric_limits<double>::infinity();
+
+  // The estimates: over [0, horizon] for a whole run, over what ran for one cut short.
+  const double span = whole ? horizon : queue.SimTime();
+  if (result.Events > 0) {
+    queue.IntegralsAt(span, true, integrals);
+    const double admitted =
+        static_cast<double>(tally.Arrivals - (event.Kind == ServerQueue::Arrival && queue.SimTime() > span ? 1 : 0));
+    const double waited = static_cast<double>(
+        tally.Waited -
+        (event.Kind == ServerQueue::Arrival && queue.SimTime() > span && event.Before >= servers ? 1u : 0u));
+    result.MeanL.Mean = queue.MeanL();
+    result.TimeFull.Mean = integrals.Full / span;
+    result.MeanLq.Mean = integrals.AreaLq / span;
+    result.P0.Mean = integrals.Empty / span;
+    result.Throughput.Mean = admitted / span;
+    result.PWait.Mean = admitted > 0 ? waited / admitted : 0;
+    result.PWait.HasValue = admitted > 0;
+    result.MeanW.Mean = queue.MeanW();
+    result.MeanWq.Mean = tally.Completed > 0 ? tally.SumWait / static_cast<double>(tally.Completed) : 0;
+    result.MeanW.HasValue = result.MeanWq.HasValue = tally.Completed > 0;
+    for (int s = 0; s < servers; ++s) {
+      Estimate u;
+      u.Mean = integrals.BusyAt[At(s)] / span;
+      result.Utilization.push_back(u);
+    }
+  } else {
+    for (Estimate* e : {&result.MeanL, &result.MeanLq, &result.MeanW, &result.MeanWq, &result.TimeFull, &result.PWait,
+                        &result.Throughput, &result.P0})
+      e->HasValue = false;
+    result.Utilization.assign(At(servers), Estimate{0, 0, false, 0, false});
+  }
+
+  // The batches: the horizon's 20 for a whole run, the slots' for one cut short.
+  const std::vector<Cumulative>& ends = slots.Ends();
+  const std::size_t slotCount = ends.size() - 1;
+  const std::size_t per = slotCount / kCount;
+  if (per == 0) {
+    result.BatchLength = whole ? length : 0;
+    result.BatchedTime = 0;
+    result.BatchesLongEnough = false;
     return result;
   }
-  std::array<double, kBatches> batchL{}, batchFull{}, batchW{};
-  double totalArea = 0, totalFull = 0;
-  bool everyBatchServes = true;
-  for (std::size_t k = 0; k < kCount; ++k) {
-    totalArea += area[k];
-    totalFull += full[k];
-    batchL[k] = area[k] / length;
-    batchFull[k] = full[k] / length;
-    everyBatchServes = everyBatchServes && completed[k] > 0;
-    batchW[k] = completed[k] > 0 ? sumW[k] / completed[k] : 0;
+  const BatchValues b = Batch(ends, per, servers);
+  const double batchLength = whole ? length : slots.Length() * static_cast<double>(per);
+  result.BatchLength = batchLength;
+  result.BatchedTime = whole ? horizon : batchLength * kBatches;
+  result.BatchesLongEnough = batchLength >= kMixingTimesPerBatch * mixing;
+  const auto interval = [&](Estimate& e, const std::vector<double>& values, double scale, bool possible) {
+    const double mean = e.Mean;
+    const bool has = e.HasValue;
+    e = BatchInterval(mean, Scaled(values, scale));
+    e.HasValue = has;
+    e.HasInterval = e.HasInterval && possible && result.BatchesLongEnough;
+  };
+  if (whole) {
+    // The figures the horizon's batches keep themselves, summed as they always were.
+    std::vector<double> batchL, batchFull, batchW;
+    double totalArea = 0, totalFull = 0;
+    bool everyBatchServes = true;
+    for (std::size_t k = 0; k < kCount; ++k) {
+      totalArea += area[k];
+      totalFull += full[k];
+      batchL.push_back(area[k] / length);
+      batchFull.push_back(full[k] / length);
+      everyBatchServes = everyBatchServes && completed[k] > 0;
+      batchW.push_back(completed[k] > 0 ? sumW[k] / completed[k] : 0);
+    }
+    result.MeanL.Mean = totalArea / horizon;
+    result.TimeFull.Mean = totalFull / horizon;
+    interval(result.MeanL, batchL, 1, true);
+    interval(result.TimeFull, batchFull, 1, true);
+    interval(result.MeanW, batchW, 1, everyBatchServes && result.MeanW.HasValue);
+  } else {
+    interval(result.MeanL, b.L, batchLength, true);
+    interval(result.TimeFull, b.Full, batchLength, true);
+    interval(result.MeanW, b.W, 1, b.EveryBatchServes && result.MeanW.HasValue);
   }
-  result.MeanL = BatchInterval(totalArea / horizon, batchL);
-  result.TimeFull = BatchInterval(totalFull / horizon, batchFull);
-  result.MeanW = BatchInterval(model.MeanW, batchW);
-  result.MeanW.HasInterval = result.MeanW.HasInterval && everyBatchServes;
-  if (!result.BatchesLongEnough) {
-    for (Estimate* e : {&result.MeanL, &result.MeanW, &result.TimeFull}) e->HasInterval = false;
-  }
+  interval(result.MeanLq, b.Lq, batchLength, true);
+  interval(result.MeanWq, b.Wq, 1, b.EveryBatchServes && result.MeanWq.HasValue);
+  interval(result.P0, b.P0, batchLength, true);
+  interval(result.Throughput, b.Throughput, batchLength, true);
+  interval(result.PWait, b.PWait, 1, b.EveryBatchAdmits && result.PWait.HasValue);
+  for (int s = 0; s < servers; ++s) interval(result.Utilization[At(s)], b.Utilization[At(s)], batchLength, true);
   return result;
 }
 
 }  // namespace
 
-std::atomic<int>& StopSignal() {
-  static std::atomic<int> signal{0};
-  return signal;
-}
+std::atomic<int>& StopSignal() { return stopSignal; }
 
 qs::EngineUniform EpisodeStream(std::uint64_t seed, std::uint64_t episode) {
   const std::uint64_t key = SplitMix(seed) + episode * 0x9e3779b97f4a7c15ULL;
   return {SplitMix(key), SplitMix(key ^ 0x5851f42d4c957f2dULL) >> 1};
-}
-
-double StudentT975(std::uint64_t degrees) {
-  static constexpr std::array<double, 30> kTable = {
-      12.7062047, 4.3026527, 3.1824463, 2.7764451, 2.5705818, 2.4469119, 2.3646243, 2.3060041, 2.2621572, 2.2281389,
-      2.2009852,  2.1788128, 2.1603687, 2.1447867, 2.1314495, 2.1199053, 2.1098156, 2.1009220, 2.0930241, 2.0859634,
-      2.0796138,  2.0738731, 2.0686576, 2.0638986, 2.0595386, 2.0555294, 2.0518305, 2.0484071, 2.0452296, 2.0422725};
-  if (degrees >= 1 && degrees <= kTable.size()) return kTable[static_cast<std::size_t>(degrees - 1)];
-  // Cornish-Fisher expansion about the normal quantile, good to 1e-7 from 30 degrees.
-  const double z = 1.959963984540054, v = static_cast<double>(std::max<std::uint64_t>(degrees, 1));
-  const double z2 = z * z;
-  const double g1 = z * (z2 + 1) / 4;
-  const double g2 = z * ((5 * z2 + 16) * z2 + 3) / 96;
-  const double g3 = z * (((3 * z2 + 19) * z2 + 17) * z2 - 15) / 384;
-  const double g4 = z * ((((79 * z2 + 776) * z2 + 1482) * z2 - 1920) * z2 - 945) / 92160;
-  return z + g1 / v + g2 / (v * v) + g3 / (v * v * v) + g4 / (v * v * v * v);
 }
 
 RunResult Run(const RunRequest& request) { return request.Episodes ? RunEpisodes(request) : RunPath(request); }

@@ -6,15 +6,17 @@
 # line shows on a terminal only, and not with --quiet; the figures are the same on any
 # number of threads, and a signal stops them all; a sweep file gives one JSON line per
 # rate set, each the run of those rates; the plot is valid SVG whose exact curve is
-# E[L(t)] as the forward equations give it.
+# E[L(t)] as the forward equations give it, drawn thin by librsvg and by Chromium; any
+# servers and room run as the saver's two do, beside their exact figures.
 #
 #   cli_test.sh <queuesim> <json_lines> <part>
-#   part: input, json, signals, write, progress, threads, sweep, svg
+#   part: input, json, signals, write, progress, threads, sweep, svg, servers, render
 set -uo pipefail
 
 QS=$1
 JSON=$2
 part=$3
+HERE=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -148,6 +150,33 @@ input_checks() {
   bad --json --json=1 "${R[@]}"
   bad --quiet --quiet=0 "${R[@]}";   good --quiet "${R[@]}"
   bad --help --help=1
+  bad --version --version=1
+  # Servers: one rate each, apart by commas, 1 to 64 of them; room from their number to 1000.
+  bad "--mu rate 2" --mu 1,,2 --lambda 1;      good --mu 1,2 --lambda 1
+  bad "--mu rate 3" --mu 1,2, --lambda 1;      good --mu 1 --lambda 1
+  bad "--mu rate 1" --mu 0,1 --lambda 1;       good --mu 1e-6,1e6 --lambda 1 --max-events 1000
+  bad "--mu rate 2" --mu 1,x --lambda 1
+  bad "--mu rate 2" --mu "1, 2" --lambda 1
+  bad --mu --mu " 1,2" --lambda 1
+  bad --mu --mu "" --lambda 1
+  bad "more than 64" --mu "$(printf '1,%.0s' {1..64})1" --lambda 1
+  good --mu "$(printf '1,%.0s' {1..63})1" --lambda 1 --capacity 64
+  bad --capacity --mu "$(printf '1,%.0s' {1..17})1" --lambda 1
+  bad --mu1 --mu 1,2 --mu1 3 --lambda 1
+  bad --mu --mu 1,2 --mu 1,2 --lambda 1
+  bad --capacity --capacity 2 --mu 1,2,3 --lambda 1;  good --capacity 3 --mu 1,2,3 --lambda 1
+  bad --capacity --capacity 1 "${R[@]}" --lambda 1;   good --capacity 2 "${R[@]}" --lambda 1
+  bad --capacity --capacity 0 --mu 1 --lambda 1;      good --capacity 1 --mu 1 --lambda 1
+  bad --capacity --capacity 1001 --mu 1 --lambda 1;   good --capacity 1000 --mu 1 --lambda 1
+  bad --capacity --capacity 2.5 --mu 1 --lambda 1;    good --capacity 2.5e1 --mu 1 --lambda 1
+  bad --capacity --capacity "" --mu 1 --lambda 1
+
+  # --version as queuesaver's: the program and its version, one line, and nothing else.
+  run --version
+  [ "$rc" = 0 ] && [ -z "$err" ] && [[ "$out" =~ ^queuesim\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    fail "--version: exit $rc, out '$out', err '$err'"
+  run --lambda 1 --version --bogus
+  [ "$rc" = 0 ] && [[ "$out" == queuesim\ * ]] || fail "--version before another argument: exit $rc, $out $err"
   # Stray arguments, empty ones included, are named with their place.
   bad stray --lambda 1 --mu1 1 --mu2 1 stray
   bad "argument 1, ''" ""
@@ -161,7 +190,8 @@ input_checks() {
   run --help
   [ "$rc" = 0 ] && [ -z "$err" ] || fail "--help: exit $rc, stderr $err"
   for text in "1e-6 to 1e6" "--max-events" "default 1e10" "--quiet" "130" "--episodes" "--threads" "--sweep" \
-              "--svg" "exactly whole"; do
+              "--svg" "exactly whole" "--mu R1,R2" "--capacity K" "uniformly at random" "--version" "P(wait)" \
+              "utilization" "offered" "one arrival clock" "whole 14 units"; do
     [[ "$out" == *"$text"* ]] || fail "--help does not say $text"
   done
 }
@@ -284,6 +314,10 @@ signal_checks() {
   [ "$(key int truncated) $(key int stopped_by)" = "true SIGINT" ] || fail "SIGINT: $(cat "$work/int.json")"
   awk -v n="$(key int events)" 'BEGIN { exit !(n > 1000) }' || fail "SIGINT: too few events: $(cat "$work/int.json")"
   awk -v l="$(key int mean_l)" 'BEGIN { exit !(l > 0) }' || fail "SIGINT: mean_l $(key int mean_l)"
+  # What ran is batched: a path stopped after 0.3 s has run far past what its intervals need.
+  awk -v lo="$(key int 'ci95.mean_l\[0\]')" -v hi="$(key int 'ci95.mean_l\[1\]')" -v e="$(key int theory.mean_l)" \
+    'BEGIN { exit !(lo < e && e < hi) }' || fail "SIGINT: no interval about the chain's E[L]: $(cat "$work/int.json")"
+  [ "$(key int batch_means.long_enough)" = true ] || fail "SIGINT: batches too short: $(cat "$work/int.json")"
   signal_run TERM 143 term
   grep -q "truncated: SIGTERM after" "$work/term.json" || fail "SIGTERM: text output: $(cat "$work/term.json")"
 }
@@ -401,6 +435,20 @@ sweep_checks() {
   bad "no rate set" --sweep "$work/empty"
   bad --sweep --sweep "$work/missing"
   bad --sweep --sweep "$work"
+  # A line of more or fewer than three rates is refused, as is one of more than lambda
+  # alone when --mu gives the servers; with --mu, each lambda runs with those servers.
+  printf '1 1 1\n2 1 1 5\n' >"$work/four"
+  bad "line 2" --sweep "$work/four"
+  printf '# lambda\n1\n2.5\n' >"$work/lambdas"
+  run --sweep "$work/lambdas" --mu 1,1,1 --capacity 10 --episodes 300 --seed 6
+  [ "$rc" = 0 ] && [ "$(wc -l <"$work/out")" = 2 ] || fail "--sweep with --mu: exit $rc: $out $err"
+  sed -n 2p "$work/out" | "$JSON" >"$work/lambda2" || fail "--sweep with --mu: not JSON"
+  json single --lambda 2.5 --mu 1,1,1 --capacity 10 --episodes 300 --seed 6
+  diff <(figures single) <(figures lambda2) >/dev/null || fail "--sweep with --mu: line 2 is not the run of lambda 2.5"
+  printf '1\n2 1\n' >"$work/extra"
+  bad "line 2" --sweep "$work/extra" --mu 1,2
+  bad "line 2" --sweep "$work/rates" --mu 1,2
+  bad --capacity --sweep "$work/rates" --capacity 1
   # A failed write ends the sweep with exit status 1.
   "$QS" --sweep "$work/rates" --episodes 5 --seed 1 >/dev/full 2>"$work/err"
   [ $? = 1 ] && grep -q "standard output" "$work/err" || fail "--sweep >/dev/full: $(cat "$work/err")"
@@ -436,8 +484,9 @@ forward_equations() {
     }'
 }
 
-# The points of the polyline with this id, one "x y" a line.
-points() { xmllint --xpath "string(//*[local-name()='polyline'][@id='$2']/@points)" "$1" | tr ' ' '\n' | tr ',' ' '; }
+# The points of the polyline with this id in data units, one "t L" a line, read from the
+# page's pixels through the axes' ticks.
+points() { python3 "$HERE/svg_check.py" points "$1" "$2"; }
 
 svg_checks() {
   command -v xmllint >/dev/null || { fail "xmllint (libxml2-utils) is missing"; return; }
@@ -456,27 +505,138 @@ svg_checks() {
   # The simulated mean lies about it, the stationary line at the chain's E[L].
   points "$plot" simulated | paste -d' ' - "$work/oracle" | awk '{ d = $2 - $3; if (d > 0.25 || d < -0.25) bad = 1 }
       END { exit bad || NR != 561 }' || fail "--svg: the episodes' mean L(t) is far from E[L(t)]"
-  [ "$(points "$plot" stationary | awk '{ print $2; exit }')" = "$(key episodes theory.mean_l)" ] ||
-    fail "--svg: the stationary line is not at $(key episodes theory.mean_l)"
-  # The data's group maps t = 14 to the right end of the axis and L = 0 to its foot.
-  local matrix
-  matrix=$(xmllint --xpath "string(//*[local-name()='g'][@id='data']/@transform)" "$plot")
-  awk -v m="$matrix" 'BEGIN { gsub(/matrix\(|\)/, "", m); split(m, v, " ")
-      exit !(v[1] * 14 + v[5] == 820 && v[4] < 0 && v[6] == 440) }' || fail "--svg: transform $matrix"
+  points "$plot" stationary | awk -v l="$(key episodes theory.mean_l)" '{ d = $2 - l; if (d > 1e-9 || d < -1e-9) bad = 1 }
+      END { exit bad || NR != 2 }' || fail "--svg: the stationary line is not at $(key episodes theory.mean_l)"
+  # Every stroke in the page's pixels: none under a transform that would scale it.
+  python3 "$HERE/svg_check.py" strokes "$plot" || fail "--svg: a line is drawn under a scaling transform"
   grep -q "time t" "$plot" && grep -q "number in system L" "$plot" && grep -q "exact E\[L(t)\]" "$plot" ||
     fail "--svg: axis labels or legend missing"
 
   # A path: its first stretch as steps of whole numbers from 0 to 17.
   json path --lambda 3 --mu1 1 --mu2 2 --horizon 500 --seed 2 --svg "$plot"
   xmllint --noout "$plot" || fail "--svg of a path: not well-formed XML"
-  points "$plot" path | awk 'NR == 1 && ($1 != 0 || $2 != 0) { bad = 1 }
-      { if ($2 != int($2) || $2 < 0 || $2 > 17 || $1 < t) bad = 1; t = $1 }
+  points "$plot" path | awk 'NR == 1 && ($1 > 1e-9 || $1 < -1e-9 || $2 > 1e-9 || $2 < -1e-9) { bad = 1 }
+      { n = int($2 + 0.5); if ($2 - n > 1e-9 || n - $2 > 1e-9 || n < 0 || n > 17 || $1 < t - 1e-9) bad = 1; t = $1 }
       END { exit bad || NR != 4001 }' || fail "--svg of a path: not 2000 steps of L from 0"
 
   bad --svg --svg "$work/no/such/dir/plot.svg" "${R[@]}"
   "$QS" "${R[@]}" --lambda 1 --seed 1 --svg /dev/full >/dev/null 2>"$work/err"
   [ $? = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "plot" "$work/err" ||
     fail "--svg /dev/full: $(cat "$work/err")"
+}
+
+# Any servers and room: --mu 3,5 --capacity 17 is --mu1 3 --mu2 5 to the bit; the worked
+# example's exact figures are the M/M/3/10 closed form, its run within its intervals and
+# the README's table the program's own; unequal rates past 12 servers get no theory and
+# say why; only whole episodes enter the means; intervals come from many chunks of one
+# episode each and from a path cut short.
+servers_checks() {
+  local args
+  for args in "--lambda 4 --episodes 3000 --seed 7" "--lambda 4 --horizon 20000 --seed 7" "--episodes 50 --seed 3" \
+              "--lambda 4 --episodes 2 --max-events 123 --seed 5"; do
+    # shellcheck disable=SC2086
+    json pair $args --mu1 3 --mu2 5
+    # shellcheck disable=SC2086
+    json list $args --mu 3,5 --capacity 17
+    diff <(figures pair) <(figures list) >/dev/null || fail "$args: --mu 3,5 --capacity 17 is not --mu1 3 --mu2 5"
+  done
+  [ "$(key list servers) $(key list capacity) $(key list 'mu\[1\]') $(key list mu2)" = "2 17 5 5" ] ||
+    fail "--mu 3,5: $(cat "$work/list.json")"
+
+  # The worked example: M/M/3/10, lambda 2.5, mu 1. The closed form: p_n = p_0 a^n / n!
+  # up to 3, then p_3 (a / 3)^(n - 3), a = 2.5.
+  local example=(--lambda 2.5 --mu 1,1,1 --capacity 10 --horizon 1e6 --seed 1)
+  json mmc "${example[@]}"
+  local name value got low high
+  while read -r name value; do
+    got=$(key mmc "theory.${name//[/\\[}")
+    awk -v a="$got" -v b="$value" 'BEGIN { d = a - b; exit !(d < 1e-12 && d > -1e-12) }' ||
+      fail "M/M/3/10: theory.$name $got, the closed form $value"
+    low=$(key mmc "ci95.${name//[/\\[}\[0\]")
+    high=$(key mmc "ci95.${name//[/\\[}\[1\]")
+    awk -v lo="$low" -v hi="$high" -v b="$value" 'BEGIN { exit !(lo < b && b < hi) }' ||
+      fail "M/M/3/10: the run's interval [$low, $high] of $name misses $value"
+  done < <(awk 'BEGIN { a = 2.5; c = 3; k = 10; p[0] = 1; t = 1
+      for (n = 1; n <= k; n++) { p[n] = p[n - 1] * a / (n < c ? n : c); t += p[n] }
+      for (n = 0; n <= k; n++) { p[n] /= t; l += n * p[n]; if (n > c) q += (n - c) * p[n]; if (n >= c && n < k) w += p[n] }
+      x = 2.5 * (1 - p[k])
+      printf "mean_l %.15g\nmean_lq %.15g\nmean_w %.15g\nmean_wq %.15g\nblocking %.15g\n", l, q, l / x, q / x, p[k]
+      printf "p_wait %.15g\nthroughput %.15g\np0 %.15g\nutilization[0] %.15g\n", w / (1 - p[k]), x, p[0], (l - q) / c }')
+  [ "$(key mmc offered)" = $(($(key mmc arrivals) + $(key mmc lost))) ] || fail "offered is not arrivals plus lost"
+  # The README shows this run's table: its rows are the program's.
+  run "${example[@]}"
+  local rows='^(E\[|throughput|P\(|utilization)'
+  diff <(grep -E "$rows" <<<"$out") \
+       <(sed -n '/^queuesim: lambda 2.5, 3 servers at mu 1, capacity 10, seed 1$/,/^wall time/p' "$HERE/../../README.md" |
+         grep -E "$rows") >"$work/readme" || fail "the README's worked example is not this run's: $(cat "$work/readme")"
+
+  # Thirteen unequal servers: no chain, the reason in the JSON and one line in the table.
+  local thirteen=1,2,3,4,5,6,7,8,9,10,11,12,13
+  json none --lambda 30 --mu "$thirteen" --capacity 20 --episodes 100 --seed 1
+  [ "$(key none theory) $(key none episode_theory)" = "null null" ] && [[ "$(key none theory_missing)" == *"12 servers"* ]] ||
+    fail "13 unequal servers: $(cat "$work/none.json")"
+  run --lambda 30 --mu "$thirteen" --capacity 20 --episodes 100 --seed 1
+  [ "$rc" = 0 ] && [ "$(grep -c "^no exact figures: .*12 servers" <<<"$out")" = 1 ] || fail "13 unequal servers: $out"
+  # Sixty-four alike: the chain of the count, the closed form's E[L] beside the run's.
+  json many --lambda 50 --mu "$(printf '1,%.0s' {1..63})1" --capacity 200 --episodes 200 --seed 1
+  awk -v l="$(key many theory.mean_l)" 'BEGIN { exit !(l > 49.9 && l < 50.2) }' || fail "64 servers: $(key many theory.mean_l)"
+  [ -n "$(key many episode_theory.mean_l)" ] && [ "$(key many 'utilization\[63\]')" != "" ] ||
+    fail "64 servers: no episode theory or utilization: $(cat "$work/many.json" | cut -c1-300)"
+
+  # Whole episodes only: of two episodes the second cut 5 events in, the means are the first's.
+  json cut --lambda 4 --mu1 3 --mu2 5 --seed 5 --episodes 2 --max-events 123
+  json first --lambda 4 --mu1 3 --mu2 5 --seed 5 --episodes 1
+  [ "$(key cut episodes_run) $(key cut episodes_cut) $(key cut cut_events) $(key cut events)" = "1 1 5 123" ] ||
+    fail "a cut episode: $(cat "$work/cut.json")"
+  [ "$(key cut mean_l) $(key cut mean_w)" = "$(key first mean_l) $(key first mean_w)" ] ||
+    fail "a cut episode enters the means: E[L] $(key cut mean_l), the whole one's $(key first mean_l)"
+  json nothing --lambda 4 --mu1 3 --mu2 5 --seed 5 --max-events 44
+  [ "$(key nothing episodes_run) $(key nothing mean_l) $(key nothing 'ci95.mean_l')" = "0 null null" ] ||
+    fail "no whole episode: $(cat "$work/nothing.json")"
+
+  # Each thread's chunk of one episode: the intervals merge, the same on any threads.
+  json one --lambda 5000 --mu1 3000 --mu2 3000 --episodes 40 --seed 1 --threads 1
+  json two --lambda 5000 --mu1 3000 --mu2 3000 --episodes 40 --seed 1 --threads 2
+  awk -v lo="$(key two 'ci95.mean_l\[0\]')" -v hi="$(key two 'ci95.mean_l\[1\]')" 'BEGIN { exit !(hi - lo > 0.01) }' ||
+    fail "chunks of one episode: ci95.mean_l [$(key two 'ci95.mean_l\[0\]'), $(key two 'ci95.mean_l\[1\]')]"
+  diff <(figures one) <(figures two) >/dev/null || fail "chunks of one episode: --threads 2 differs from --threads 1"
+
+  # A path cut short by --max-events: intervals from the batches of what ran.
+  json short --lambda 4 --mu1 3 --mu2 5 --horizon 1e9 --max-events 4e6 --seed 1
+  awk -v lo="$(key short 'ci95.mean_l\[0\]')" -v hi="$(key short 'ci95.mean_l\[1\]')" -v e="$(key short theory.mean_l)" \
+    -v b="$(key short batch_means.batched_time)" -v t="$(key short sim_time)" \
+    'BEGIN { exit !(lo < e && e < hi && b > 0.9 * t && b <= t) }' || fail "a path cut short: $(cat "$work/short.json")"
+}
+
+# The plot as viewers draw it: rendered by librsvg (rsvg-convert) at 1200 pixels wide,
+# the exact curve is a thin red line (a column of the plot holds a few red pixels, the
+# whole image well under 1 % red), as it is in headless Chromium's rendering.
+render_checks() {
+  command -v rsvg-convert >/dev/null || { fail "rsvg-convert (librsvg2-bin) is missing"; return; }
+  local plot=$work/plot.svg
+  json episodes --lambda 4 --mu1 1 --mu2 1.5 --episodes 4000 --seed 5 --svg "$plot"
+  rsvg-convert -w 1200 "$plot" -o "$work/rsvg.png" || fail "rsvg-convert could not render the plot"
+  local red median blue
+  read -r _ red _ median _ _ _ blue < <(python3 "$HERE/svg_check.py" lines "$work/rsvg.png")
+  awk -v r="$red" -v m="$median" -v b="$blue" 'BEGIN { exit !(r < 0.01 && m >= 1 && m <= 4 && b > 300) }' ||
+    fail "rsvg-convert: red $red of the image, the exact curve $median pixels high in a column, blue $blue"
+
+  local browser
+  browser=$(command -v chromium || command -v chromium-browser) || { fail "chromium is missing"; return; }
+  local flags=(--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update
+               --disable-sync --user-data-dir="$work/chromium" --window-size=860,520 --screenshot="$work/chromium.png")
+  [ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
+  timeout 60 "$browser" "${flags[@]}" "file://$plot" >"$work/chromium.log" 2>&1
+  [ -s "$work/chromium.png" ] || { fail "chromium drew no screenshot: $(tail -3 "$work/chromium.log")"; return; }
+  read -r _ red _ median _ _ _ blue < <(python3 "$HERE/svg_check.py" lines "$work/chromium.png")
+  awk -v r="$red" -v m="$median" -v b="$blue" 'BEGIN { exit !(r < 0.01 && m >= 1 && m <= 3 && b > 200) }' ||
+    fail "chromium: red $red of the image, the exact curve $median pixels high in a column, blue $blue"
+
+  # A queue without a chain draws its runs alone, and says so in the legend.
+  json free --lambda 30 --mu 1,2,3,4,5,6,7,8,9,10,11,12,13 --capacity 20 --episodes 200 --seed 1 --svg "$plot"
+  xmllint --noout "$plot" && grep -q "no exact E\[L(t)\]" "$plot" && ! grep -q 'id="exact"' "$plot" ||
+    fail "--svg without a chain: $(head -c 600 "$plot")"
+  rsvg-convert -w 600 "$plot" -o "$work/free.png" || fail "rsvg-convert could not render the plot without a chain"
 }
 
 case "$part" in
@@ -488,6 +648,8 @@ case "$part" in
   threads) threads_checks ;;
   sweep) sweep_checks ;;
   svg) svg_checks ;;
+  servers) servers_checks ;;
+  render) render_checks ;;
   *) fail "no such part: $part" ;;
 esac
 

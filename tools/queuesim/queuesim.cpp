@@ -1,17 +1,20 @@
-// queuesim: runs the saver's queue model headless and sets its figures, with their 95 %
-// confidence intervals, beside the exact figures of the queue's Markov chain.
+// queuesim: runs the saver's queue headless, or the same queue with any number of servers
+// and any room, and sets its figures, with their 95 % confidence intervals, beside the
+// exact figures of the queue's Markov chain.
 //
-//   queuesim [--lambda X] [--mu1 Y] [--mu2 Z] [--horizon T | --episodes N] [--seed S]
-//            [--threads K] [--max-events M] [--sweep FILE] [--svg FILE] [--json] [--quiet]
+//   queuesim [--lambda X] [--mu R1,R2,... | --mu1 Y --mu2 Z] [--capacity K]
+//            [--horizon T | --episodes N] [--seed S] [--threads P] [--max-events M]
+//            [--sweep FILE] [--svg FILE] [--json] [--quiet]
 //
 // --episodes runs N episodes of the saver's 14 units from an empty system (the default is
-// one) over K threads and sets their means beside the exact expectations of an episode,
+// one) over P threads and sets their means beside the exact expectations of an episode,
 // found by uniformization of the chain; --horizon runs one path of length T beside the
-// stationary figures. A rate not given is drawn as the saver draws its first episode's:
-// after the two colour draws, 0.01 + 9.99 U for lambda, mu1, mu2 in this order, then the
-// two origin draws, so that a seed gives the saver's first episode. Without --seed the
-// seed comes from the clock; it is reported. --sweep runs each rate set of a file with
-// the other options and prints one JSON line per set; --svg writes a plot of L(t).
+// stationary figures. Without --mu, a rate not given is drawn as the saver draws its
+// first episode's: after the two colour draws, 0.01 + 9.99 U for lambda, mu1, mu2 in this
+// order, then the two origin draws, so that a seed gives the saver's first episode.
+// Without --seed the seed comes from the clock; it is reported. --sweep runs each rate set
+// of a file with the other options and prints one JSON line per set; --svg writes a plot
+// of L(t).
 //
 // A run ends at its horizon, after --max-events events, or at the first event after
 // SIGINT or SIGTERM; the last two print the figures so far, marked truncated. On a
@@ -25,14 +28,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,24 +42,26 @@
 
 #include "CommandLine.h"
 #include "Plot.h"
-#include "queue/QueueModel.h"
 #include "queue/Uniform.h"
 #include "queuesim/MarkovChain.h"
+#include "queuesim/Report.h"
 #include "queuesim/Simulation.h"
 #include "queuesim/Transient.h"
 
 namespace {
 
-using qs::QueueModel;
 using queuesim::Options;
+using queuesim::Readable;
+using queuesim::Settings;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBadInput = 2;
 constexpr int kWriteFailed = 1;
 
 using queuesim::End;
-using queuesim::Estimate;
+using queuesim::Report;
 using queuesim::RunResult;
+using queuesim::Theory;
 
 // The handler only stores the signal; every thread of the run looks at it before each
 // event. (The store is lock-free, so it is safe in a handler.)
@@ -68,28 +72,6 @@ extern "C" void OnStopSignal(int signal) { queuesim::StopSignal().store(signal);
 constexpr int kGridSteps = 560;
 // The events of a path's plot.
 constexpr std::size_t kPathEvents = 2000;
-
-struct Settings {
-  double Lambda = 0;
-  double Mu1 = 0;
-  double Mu2 = 0;
-  bool EpisodeMode = true;
-  double Horizon = queuesim::kSaverHorizon;
-  std::uint64_t Episodes = 1;
-  std::uint64_t MaxEvents = queuesim::kDefaultMaxEvents;
-  std::uint64_t Seed = 0;
-  unsigned Threads = 1;
-  bool Json = false;
-  bool Progress = false;
-};
-
-// A run's figures with what they are held against.
-struct Report {
-  RunResult Run;
-  double WallSeconds = 0;
-  std::optional<qs::EpisodeTheory> Episode;  // episodes: the exact expectations
-  double MixingTime = 0;                     // horizon: the chain's
-};
 
 // A span of seconds as the progress line gives it.
 std::string Duration(double seconds) {
@@ -142,212 +124,6 @@ class Progress {
   Clock::time_point next_;
   bool shown_ = false;
 };
-
-double EventsPerSecond(const Report& r) {
-  return r.WallSeconds > 0 ? static_cast<double>(r.Run.Events) / r.WallSeconds : 0;
-}
-
-// The shortest text that reads back as the same double.
-std::string Shortest(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-// The same for a reader of the table: plain digits where the shortest form would take
-// an exponent for a number of ordinary size (100000, not 1e+05); it still reads back
-// as the same double.
-std::string Readable(double value) {
-  const double size = std::fabs(value);
-  if (size < 1e-5 || size >= 1e16) return Shortest(value);
-  char text[48];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  return std::string(text, result.ptr);
-}
-
-std::string Whole(std::uint64_t value) { return std::to_string(value); }
-
-const char* StoppedBy(End end) {
-  switch (end) {
-    case End::MaxEvents:
-      return "max-events";
-    case End::Interrupted:
-      return "SIGINT";
-    case End::Terminated:
-      return "SIGTERM";
-    case End::Complete:
-      break;
-  }
-  return nullptr;
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-// A figure and its interval as the table shows them: "1.234567 ± 0.001234", or the
-// figure alone with the reason there is no interval.
-std::string WithInterval(const Estimate& e, const char* none) {
-  if (e.HasInterval) return Format("%12.6f ± %-10.6f", e.Mean, e.HalfWidth);
-  return Format("%12.6f  %-11s", e.Mean, none);
-}
-
-std::string TextOutput(const Settings& s, const Report& r, const qs::MarkovChain& chain) {
-  const RunResult& t = r.Run;
-  std::string out = "queuesim: lambda " + Readable(s.Lambda) + ", mu1 " + Readable(s.Mu1) + ", mu2 " + Readable(s.Mu2) +
-                    ", capacity " + std::to_string(QueueModel::Capacity) + ", seed " + Whole(s.Seed) + "\n";
-  if (!s.EpisodeMode) {
-    out += "one path of " + Readable(s.Horizon) + " time units from an empty system; intervals by " +
-           std::to_string(queuesim::kBatches) + " batch means of " + Readable(t.BatchLength) + " (the chain mixes in " +
-           Readable(r.MixingTime) + ")\n";
-  } else if (s.Episodes == 1) {
-    out += "one episode of " + Readable(s.Horizon) + " time units from an empty system\n";
-  } else {
-    out += Whole(s.Episodes) + " episodes of " + Readable(s.Horizon) +
-           " time units from an empty system, means over episodes, " + std::to_string(t.ThreadsUsed) + " thread(s)\n";
-  }
-  if (t.Ending != End::Complete) {
-    out += "truncated: ";
-    out += t.Ending == End::MaxEvents ? "--max-events " + Whole(s.MaxEvents) + " reached"
-                                      : std::string(StoppedBy(t.Ending));
-    out += " after " + Whole(t.Events) + " events, " + Whole(t.EpisodesRun) + " episode(s) run, ";
-    out += t.EpisodesCut <= 1 ? std::string(t.EpisodesCut == 1 ? "the last cut short\n" : "none cut short\n")
-                              : Whole(t.EpisodesCut) + " cut short (one on each thread)\n";
-  }
-  // Why a figure has no interval.
-  const char* none = s.EpisodeMode               ? "(1 episode)"
-                     : t.Ending != End::Complete ? "(cut short)"
-                     : !t.BatchesLongEnough      ? "(short run)"
-                                                 : "(no spread)";
-  out += '\n';
-  if (s.EpisodeMode) {
-    const qs::EpisodeTheory& e = *r.Episode;
-    out += Format("%-24s %12s %-13s %14s %12s\n", "", "run", "± 95 %", "exact episode", "stationary");
-    out += Format("%-24s %s %14.6f %12.6f\n", "E[L]", WithInterval(t.MeanL, none).c_str(), e.MeanL, chain.MeanL());
-    out += Format("%-24s %s %14s %12.6f\n", "E[W]", WithInterval(t.MeanW, none).c_str(), "", chain.MeanW());
-    out += Format("%-24s %s %14.6f %12.6f\n", "time full / blocking", WithInterval(t.TimeFull, none).c_str(),
-                  e.TimeFull, chain.Blocking());
-    out += '\n';
-    out += Format("%-24s %12s %-13s %14s\n", "per episode", "run", "± 95 %", "exact episode");
-    out +=
-        Format("%-24s %s %14.6f\n", "arrivals admitted", WithInterval(t.ArrivalsPerEpisode, none).c_str(), e.Arrivals);
-    out += Format("%-24s %s %14.6f\n", "lost arrivals", WithInterval(t.LostPerEpisode, none).c_str(), e.Lost);
-    out += Format("%-24s %s %14.6f\n", "completions at server 1", WithInterval(t.Completions1PerEpisode, none).c_str(),
-                  e.Completions1);
-    out += Format("%-24s %s %14.6f\n", "completions at server 2", WithInterval(t.Completions2PerEpisode, none).c_str(),
-                  e.Completions2);
-  } else {
-    out += Format("%-24s %12s %-13s %12s\n", "", "run", "± 95 %", "chain");
-    out += Format("%-24s %s %12.6f\n", "E[L]", WithInterval(t.MeanL, none).c_str(), chain.MeanL());
-    out += Format("%-24s %s %12.6f\n", "E[W]", WithInterval(t.MeanW, none).c_str(), chain.MeanW());
-    out +=
-        Format("%-24s %s %12.6f\n", "time full / blocking", WithInterval(t.TimeFull, none).c_str(), chain.Blocking());
-  }
-  out += '\n';
-  out += Format("%-24s %12s\n", "simulated time", Readable(t.SimTime).c_str());
-  out += Format("%-24s %12s\n", "arrivals admitted", Whole(t.Arrivals).c_str());
-  out += Format("%-24s %12s   (arrival clock ran out while full)\n", "lost arrivals", Whole(t.Lost).c_str());
-  out += Format("%-24s %12s\n", "completions at server 1", Whole(t.Completions1).c_str());
-  out += Format("%-24s %12s\n", "completions at server 2", Whole(t.Completions2).c_str());
-  out += Format("%-24s %12s\n", "events", Whole(t.Events).c_str());
-  out += Format("%-24s %12.6f s, %.3g events/s\n", "wall time", r.WallSeconds, EventsPerSecond(r));
-  return out;
-}
-
-// One JSON object, keys in a fixed order. Every number is finite by construction; a
-// value that were not would be written as null, so the output stays JSON.
-class JsonObject {
- public:
-  JsonObject& Number(const char* key, double value) {
-    return Raw(key, std::isfinite(value) ? Shortest(value) : std::string("null"));
-  }
-  JsonObject& Number(const char* key, std::uint64_t value) { return Raw(key, Whole(value)); }
-  JsonObject& Bool(const char* key, bool value) { return Raw(key, value ? "true" : "false"); }
-  // A plain ASCII text without quotes or backslashes, or null.
-  JsonObject& Text(const char* key, const char* value) {
-    return Raw(key, value != nullptr ? std::string("\"") + value + "\"" : std::string("null"));
-  }
-  JsonObject& Object(const char* key, const JsonObject& inner) { return Raw(key, inner.Str()); }
-  [[nodiscard]] std::string Str() const { return "{" + body_ + "}"; }
-  // A value already in JSON.
-  JsonObject& Raw(const char* key, const std::string& value) {
-    if (!body_.empty()) body_ += ", ";
-    body_ += std::string("\"") + key + "\": " + value;
-    return *this;
-  }
-
- private:
-  std::string body_;
-};
-
-// [low, high] of a figure's interval, or null.
-std::string IntervalJson(const Estimate& e) {
-  if (!e.HasInterval) return "null";
-  const double low = e.Mean - e.HalfWidth, high = e.Mean + e.HalfWidth;
-  if (!std::isfinite(low) || !std::isfinite(high)) return "null";
-  return "[" + Shortest(low) + ", " + Shortest(high) + "]";
-}
-
-std::string JsonOutput(const Settings& s, const Report& r, const qs::MarkovChain& chain) {
-  const RunResult& t = r.Run;
-  JsonObject theory;
-  theory.Number("mean_l", chain.MeanL()).Number("mean_w", chain.MeanW()).Number("blocking", chain.Blocking());
-  JsonObject ci;
-  ci.Raw("mean_l", IntervalJson(t.MeanL))
-      .Raw("mean_w", IntervalJson(t.MeanW))
-      .Raw("time_full", IntervalJson(t.TimeFull));
-  JsonObject o;
-  o.Number("lambda", s.Lambda)
-      .Number("mu1", s.Mu1)
-      .Number("mu2", s.Mu2)
-      .Number("horizon", s.Horizon)
-      .Number("episodes", s.Episodes)
-      .Number("seed", s.Seed)
-      .Number("max_events", s.MaxEvents)
-      .Number("threads", std::uint64_t{t.ThreadsUsed})
-      .Bool("truncated", t.Ending != End::Complete)
-      .Text("stopped_by", StoppedBy(t.Ending))
-      .Number("episodes_run", t.EpisodesRun)
-      .Number("episodes_cut", t.EpisodesCut)
-      .Number("sim_time", t.SimTime)
-      .Number("mean_l", t.MeanL.Mean)
-      .Number("mean_w", t.MeanW.Mean)
-      .Number("time_full", t.TimeFull.Mean)
-      .Object("ci95", ci)
-      .Text("ci_method", s.EpisodeMode ? "episodes" : "batch means")
-      .Number("arrivals", t.Arrivals)
-      .Number("lost", t.Lost)
-      .Number("completions1", t.Completions1)
-      .Number("completions2", t.Completions2)
-      .Number("events", t.Events)
-      .Object("theory", theory);
-  if (s.EpisodeMode) {
-    const qs::EpisodeTheory& e = *r.Episode;
-    JsonObject episode;
-    episode.Number("mean_l", e.MeanL)
-        .Number("time_full", e.TimeFull)
-        .Number("arrivals", e.Arrivals)
-        .Number("completions1", e.Completions1)
-        .Number("completions2", e.Completions2)
-        .Number("lost", e.Lost);
-    o.Object("episode_theory", episode).Raw("batch_means", "null");
-  } else {
-    JsonObject batches;
-    batches.Number("batches", std::uint64_t{queuesim::kBatches})
-        .Number("batch_length", t.BatchLength)
-        .Number("mixing_time", r.MixingTime)
-        .Bool("long_enough", t.BatchesLongEnough);
-    o.Raw("episode_theory", "null").Object("batch_means", batches);
-  }
-  o.Number("wall_seconds", r.WallSeconds).Number("events_per_second", EventsPerSecond(r));
-  return o.Str() + "\n";
-}
 
 int BadInput(const std::string& message) {
   std::fprintf(stderr, "queuesim: %s\n", message.c_str());
@@ -406,19 +182,45 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
   return text;
 }
 
-// One run of a rate set, with the exact figures it is held against.
-struct Outcome {
-  Report Figures;
-  std::optional<qs::Transient> Exact;  // episodes: the chain from an empty system
-};
+// The exact figures for the rate set: the stationary chain, and for episodes its
+// transient from an empty system (on the plot's grid), or for a path its mixing time.
+Theory TheoryOf(const Settings& s) {
+  Theory t;
+  t.ChainMissing = qs::MarkovChain::Unavailable(s.Rates);
+  if (!t.ChainMissing.empty()) {
+    t.MixingTime = std::numeric_limits<double>::infinity();
+    t.MixingMissing = "no exact chain";
+    return t;
+  }
+  t.Chain.emplace(s.Lambda, s.Rates, s.Capacity);
+  if (s.EpisodeMode) {
+    t.Exact.emplace(*t.Chain, qs::MarkovChain::EmptyState, s.Horizon, kGridSteps);
+    if (t.Exact->Complete()) {
+      t.Episode = qs::EpisodeExpectations(*t.Chain, *t.Exact);
+    } else {
+      t.EpisodeMissing = "its solution over the episode would take more than " +
+                         queuesim::Shortest(qs::Transient::kWorkLimit) + " operations on its " +
+                         std::to_string(t.Chain->StateCount()) + " states";
+      t.Exact.reset();
+    }
+  } else {
+    t.MixingTime = qs::MixingTime(*t.Chain);
+    if (!std::isfinite(t.MixingTime)) {
+      t.MixingMissing = "not found within " + queuesim::Shortest(qs::Transient::kWorkLimit) + " operations on its " +
+                        std::to_string(t.Chain->StateCount()) + " states";
+    }
+  }
+  return t;
+}
 
-Outcome RunSet(const Settings& s, const qs::EngineUniform& first, const qs::MarkovChain& chain, bool plot) {
-  Outcome o;
-  Report& r = o.Figures;
+// One run of a rate set.
+Report RunSet(const Settings& s, const qs::EngineUniform& first, const Theory& theory, bool plot) {
+  Report r;
+  r.Exact = &theory;
   queuesim::RunRequest q;
   q.Lambda = s.Lambda;
-  q.Mu1 = s.Mu1;
-  q.Mu2 = s.Mu2;
+  q.Rates = s.Rates;
+  q.Capacity = s.Capacity;
   q.Episodes = s.EpisodeMode;
   q.Horizon = s.Horizon;
   q.EpisodeCount = s.Episodes;
@@ -426,15 +228,9 @@ Outcome RunSet(const Settings& s, const qs::EngineUniform& first, const qs::Mark
   q.Seed = s.Seed;
   q.First = first;
   q.Threads = s.Threads;
-  if (s.EpisodeMode) {
-    o.Exact.emplace(chain, qs::MarkovChain::EmptyState, s.Horizon, kGridSteps);
-    r.Episode = qs::EpisodeExpectations(chain, *o.Exact);
-    q.GridSteps = plot ? kGridSteps : 0;
-  } else {
-    r.MixingTime = qs::MixingTime(chain);
-    q.MixingTime = r.MixingTime;
-    q.PathEvents = plot ? kPathEvents : 0;
-  }
+  q.GridSteps = s.EpisodeMode && plot ? kGridSteps : 0;
+  q.PathEvents = !s.EpisodeMode && plot ? kPathEvents : 0;
+  q.MixingTime = std::isfinite(theory.MixingTime) ? theory.MixingTime : 0;
   const auto start = Clock::now();
   Progress progress(s, start);
   if (s.Progress) {
@@ -445,14 +241,26 @@ Outcome RunSet(const Settings& s, const qs::EngineUniform& first, const qs::Mark
   r.Run = queuesim::Run(q);
   r.WallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   progress.Clear();
-  return o;
+  return r;
 }
 
-// The plot's title: the rates and the run.
+// The plot's title: the queue and the run.
 std::string PlotTitle(const Settings& s, const RunResult& t) {
-  std::string title = "lambda " + Readable(s.Lambda) + ", mu1 " + Readable(s.Mu1) + ", mu2 " + Readable(s.Mu2) + ", ";
-  title += s.EpisodeMode ? Whole(t.EpisodesRun) + " episode(s)" : "one path of " + Readable(s.Horizon);
-  return title + ", seed " + Whole(s.Seed);
+  std::string title = queuesim::QueueText(s) + ", ";
+  title += s.EpisodeMode ? std::to_string(t.EpisodesRun) + " episode(s)" : "one path of " + Readable(s.Horizon);
+  return title + ", seed " + std::to_string(s.Seed);
+}
+
+// The plot of a run, with the exact curves where the theory gives them.
+std::string PlotOf(const Settings& s, const Report& r) {
+  const Theory& theory = *r.Exact;
+  const std::optional<double> stationary = theory.Chain ? std::optional<double>(theory.Chain->MeanL()) : std::nullopt;
+  if (!s.EpisodeMode) return queuesim::PathPlot(PlotTitle(s, r.Run), r.Run.Path, stationary);
+  std::vector<double> exact;
+  if (theory.Exact) {
+    for (int j = 0; j <= kGridSteps; ++j) exact.push_back(theory.Exact->MeanLAt(j));
+  }
+  return queuesim::EpisodePlot(PlotTitle(s, r.Run), s.Horizon, r.Run.MeanLOnGrid, exact, stationary);
 }
 
 int ExitStatus(End ending) {
@@ -476,6 +284,7 @@ int main(int argc, char** argv) {
   if (!parsed.Error.empty()) return BadInput(parsed.Error);
   const Options& o = parsed.Parsed;
   if (o.Help) return WriteOut(queuesim::HelpText()) ? 0 : kWriteFailed;
+  if (o.Version) return WriteOut(queuesim::VersionText()) ? 0 : kWriteFailed;
 
   Settings s;
   s.Json = o.Json || o.Sweep.has_value();
@@ -485,6 +294,7 @@ int main(int argc, char** argv) {
   s.Horizon = o.Horizon.value_or(queuesim::kSaverHorizon);
   s.Episodes = o.Episodes.value_or(1);
   s.MaxEvents = o.MaxEvents;
+  s.Capacity = o.Capacity.value_or(queuesim::kSaverCapacity);
   s.Threads = static_cast<unsigned>(o.Threads.value_or(std::min<std::uint64_t>(Cores(), queuesim::kMaxThreads)));
 
   std::vector<queuesim::RateSet> sets;
@@ -492,7 +302,7 @@ int main(int argc, char** argv) {
     std::string why;
     const std::optional<std::string> text = ReadFile(*o.Sweep, why);
     if (!text) return BadInput("--sweep cannot read " + queuesim::QuotedValue(*o.Sweep) + ": " + why);
-    queuesim::SweepFile file = queuesim::ParseSweep(*text);
+    queuesim::SweepFile file = queuesim::ParseSweep(*text, o.Mu.value_or(std::vector<double>{}));
     if (!file.Error.empty()) return BadInput("--sweep " + queuesim::QuotedValue(*o.Sweep) + ": " + file.Error);
     sets = std::move(file.Sets);
   }
@@ -506,7 +316,7 @@ int main(int argc, char** argv) {
 
   qs::EngineUniform uniform(s.Seed);
   if (!o.Sweep) {
-    if (!o.Lambda || !o.Mu1 || !o.Mu2) {
+    if (!o.Lambda || (!o.Mu && (!o.Mu1 || !o.Mu2))) {
       uniform.Draw();  // the colour's two draws
       uniform.Draw();
       const double drawnLambda = 0.01 + 9.99 * uniform.Draw();
@@ -514,9 +324,10 @@ int main(int argc, char** argv) {
       const double drawnMu2 = 0.01 + 9.99 * uniform.Draw();
       uniform.Draw();  // the origin's two draws
       uniform.Draw();
-      sets.push_back({o.Lambda.value_or(drawnLambda), o.Mu1.value_or(drawnMu1), o.Mu2.value_or(drawnMu2)});
+      sets.push_back({o.Lambda.value_or(drawnLambda),
+                      o.Mu ? *o.Mu : std::vector<double>{o.Mu1.value_or(drawnMu1), o.Mu2.value_or(drawnMu2)}});
     } else {
-      sets.push_back({*o.Lambda, *o.Mu1, *o.Mu2});
+      sets.push_back({*o.Lambda, o.Mu ? *o.Mu : std::vector<double>{*o.Mu1, *o.Mu2}});
     }
   }
 
@@ -528,25 +339,16 @@ int main(int argc, char** argv) {
   End ending = End::Complete;
   for (const queuesim::RateSet& set : sets) {
     s.Lambda = set.Lambda;
-    s.Mu1 = set.Mu1;
-    s.Mu2 = set.Mu2;
-    const qs::MarkovChain chain(s.Lambda, s.Mu1, s.Mu2);
-    const Outcome outcome = RunSet(s, uniform, chain, plot != nullptr);
-    const Report& r = outcome.Figures;
+    s.Rates = set.Rates;
+    const Theory theory = TheoryOf(s);
+    const Report r = RunSet(s, uniform, theory, plot != nullptr);
     ending = r.Run.Ending;
-    if (!WriteOut(s.Json ? JsonOutput(s, r, chain) : TextOutput(s, r, chain))) {
+    if (!WriteOut(s.Json ? queuesim::JsonReport(s, r) : queuesim::TextReport(s, r))) {
       if (plot != nullptr) std::fclose(plot);
       return kWriteFailed;
     }
     if (plot != nullptr) {
-      std::string svg;
-      if (s.EpisodeMode) {
-        std::vector<double> exact;
-        for (int j = 0; j <= kGridSteps; ++j) exact.push_back(outcome.Exact->MeanLAt(j));
-        svg = queuesim::EpisodePlot(PlotTitle(s, r.Run), s.Horizon, r.Run.MeanLOnGrid, exact, chain.MeanL());
-      } else {
-        svg = queuesim::PathPlot(PlotTitle(s, r.Run), r.Run.Path, chain.MeanL());
-      }
+      const std::string svg = PlotOf(s, r);
       errno = 0;
       const bool written = std::fwrite(svg.data(), 1, svg.size(), plot) == svg.size();
       const bool closed = std::fclose(plot) == 0;

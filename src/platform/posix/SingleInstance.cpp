@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -159,6 +162,10 @@ std::string InstanceName(unsigned uid, std::string_view display) {
 
 namespace {
 
+// How many times, 1 ms apart, a name found bound but not yet listening is asked
+// again: its holder binds and then listens, two calls apart.
+constexpr int kRefusedTries = 20;
+
 // The socket address of a name. Abstract namespace: the first byte of the path
 // is NUL, the name follows and is cut to what the address holds.
 socklen_t AddressOf(std::string_view name, sockaddr_un& address) {
@@ -169,24 +176,123 @@ socklen_t AddressOf(std::string_view name, sockaddr_un& address) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
+// XDG_RUNTIME_DIR when it is a directory of this user's that no one else can
+// write to (so no one else can have made or replaced a file there); else empty.
+std::string PrivateRuntimeDir() {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  if (dir == nullptr || *dir != '/') return {};
+  struct stat status {};
+  if (::lstat(dir, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+      (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return {};
+  return dir;
+}
+
+// The claim file's path in the private directory: the name with '/' and '%'
+// (and anything else a file name cannot hold) written as %XX.
+std::string ClaimPath(const std::string& dir, std::string_view name) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string file;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '%' || byte == 0) {
+      file += '%';
+      file += digits[byte >> 4];
+      file += digits[byte & 15];
+    } else {
+      file += c;
+    }
+  }
+  file.resize(std::min<std::size_t>(file.size(), NAME_MAX));
+  return dir + "/" + file;
+}
+
+// Whether the descriptor is the claim file of this path: a regular file of this
+// user's, the very file the path names.
+bool IsClaimFile(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+         ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+SingleInstance::Claim LockFile(const std::string& path, int& held) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return SingleInstance::Claim::Unavailable;
+  if (!IsClaimFile(fd, path)) {
+    ::close(fd);
+    return SingleInstance::Claim::Unavailable;
+  }
+  // The lock belongs to the open file, so it goes with the descriptor through
+  // dup2 and exec, and is let go when the last descriptor of it closes.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? SingleInstance::Claim::HeldElsewhere : SingleInstance::Claim::Unavailable;
+  }
+  held = fd;
+  return SingleInstance::Claim::Held;
+}
+
+// What the name's holder is, asked through a connection to it.
+enum class Holder { ThisUser, Other, NotListening };
+
+Holder HolderOf(const sockaddr_un& address, socklen_t size) {
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return Holder::Other;
+  Holder holder = Holder::Other;
+  if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+    // The credentials the holder listened with.
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    if (::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) == 0 && peerSize == sizeof peer &&
+        peer.uid == ::geteuid())
+      holder = Holder::ThisUser;
+  } else if (errno == ECONNREFUSED) {
+    holder = Holder::NotListening;
+  }
+  ::close(probe);
+  return holder;
+}
+
+SingleInstance::Claim BindName(std::string_view name, int& held) {
+  sockaddr_un address{};
+  const socklen_t size = AddressOf(name, address);
+  for (int attempt = 1;; ++attempt) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return SingleInstance::Claim::Unavailable;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+      // Listening, so that another start can ask who holds the name. The
+      // connections it makes are never accepted; they wait in the queue.
+      ::listen(fd, SOMAXCONN);
+      held = fd;
+      return SingleInstance::Claim::Held;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EADDRINUSE) return SingleInstance::Claim::Unavailable;
+    switch (HolderOf(address, size)) {
+      case Holder::ThisUser:
+        return SingleInstance::Claim::HeldElsewhere;
+      case Holder::Other:
+        return SingleInstance::Claim::Unavailable;
+      case Holder::NotListening:
+        // Just bound and about to listen, or never to: asked again for a while.
+        if (attempt >= kRefusedTries) return SingleInstance::Claim::Unavailable;
+        ::usleep(1000);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 SingleInstance::~SingleInstance() { Release(); }
 
 SingleInstance::Claim SingleInstance::Acquire(std::string_view name) {
   Release();
-  sockaddr_un address{};
-  const socklen_t size = AddressOf(name, address);
-
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Claim::Unavailable;
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error == EADDRINUSE ? Claim::HeldElsewhere : Claim::Unavailable;
-  }
-  fd_ = fd;
-  return Claim::Held;
+  if (const std::string dir = PrivateRuntimeDir(); !dir.empty()) return LockFile(ClaimPath(dir, name), fd_);
+  return BindName(name, fd_);
 }
 
 void SingleInstance::Release() {
@@ -209,16 +315,25 @@ bool SingleInstance::HandOver(int fd) {
 
 bool SingleInstance::Adopt(int fd, std::string_view name) {
   if (fd < 0) return false;
-  sockaddr_un expected{};
-  const socklen_t expectedSize = AddressOf(name, expected);
-  sockaddr_un bound{};
-  socklen_t boundSize = sizeof bound;
-  int type = 0;
-  socklen_t typeSize = sizeof type;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize) != 0 || boundSize != expectedSize ||
-      std::memcmp(&bound, &expected, expectedSize) != 0 ||
-      ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 || type != SOCK_STREAM)
-    return false;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return false;
+  if (S_ISREG(status.st_mode)) {
+    // The locked file: the one of this name in the private directory, its lock
+    // held by this open file (taking it again then changes nothing).
+    const std::string dir = PrivateRuntimeDir();
+    if (dir.empty() || !IsClaimFile(fd, ClaimPath(dir, name)) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  } else {
+    sockaddr_un expected{};
+    const socklen_t expectedSize = AddressOf(name, expected);
+    sockaddr_un bound{};
+    socklen_t boundSize = sizeof bound;
+    int type = 0;
+    socklen_t typeSize = sizeof type;
+    if (!S_ISSOCK(status.st_mode) || ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize) != 0 ||
+        boundSize != expectedSize || std::memcmp(&bound, &expected, expectedSize) != 0 ||
+        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 || type != SOCK_STREAM)
+      return false;
+  }
   if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return false;
   Release();
   fd_ = fd;

@@ -1,11 +1,20 @@
 // SingleInstance: one queuesaver per user and display server.
 //
-// The claim is a Unix socket bound to a name in Linux's abstract namespace,
-// "\0queuesaver-<uid>-<server>". Binding is atomic, so of two instances started
-// together exactly one wins; the name lives only as long as the socket, so the
-// kernel frees it when the holder ends in any way (a crash included), and no file
-// is written. The user id and the server in the name keep other users and other
-// display servers apart.
+// The claim is a name, "queuesaver-<uid>-<server>": the user id and the server
+// in it keep other users and other display servers apart. It is held in one of
+// two places, both freed by the kernel when the holder ends in any way (a crash
+// included), and both taken atomically, so of two instances started together
+// exactly one wins:
+// - Where XDG_RUNTIME_DIR names the user's own private directory (the user's,
+//   writable by no one else, as the session makes it), a lock (flock) on an
+//   empty file of that name there, made once and left for the next start. No
+//   other user can open it.
+// - Elsewhere, a listening Unix socket bound to the name in Linux's abstract
+//   namespace ("\0queuesaver-..."), which writes no file. Any local user may
+//   bind any such name, so a name found taken counts as an instance of ours only
+//   when a connection to it shows (SO_PEERCRED) that its holder is this user;
+//   one held by anyone else leaves the program unguarded, never kept from
+//   running.
 #pragma once
 
 #include <string>
@@ -51,9 +60,10 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
   ~SingleInstance();
 
-  // Claims the name. HeldElsewhere: another live process holds it. Unavailable:
-  // the socket could not be made for another reason (the program then runs
-  // unguarded rather than not at all).
+  // Claims the name. HeldElsewhere: another live process of this user holds it.
+  // Unavailable: the claim could not be made for another reason, another user
+  // holding the name among them (the program then runs unguarded rather than
+  // not at all).
   Claim Acquire(std::string_view name);
   // Gives the name up; a later Acquire may claim it again.
   void Release();
@@ -63,9 +73,10 @@ class SingleInstance {
   // this process execs next goes on holding it; this object then holds nothing.
   // False when nothing is held or the descriptor cannot be made.
   bool HandOver(int fd);
-  // Takes over a claim handed over to descriptor `fd`: true when it is a socket
-  // holding exactly this name (it is then closed on a further exec), false when
-  // it is anything else, which is then left alone.
+  // Takes over a claim handed over to descriptor `fd`: true when it is a claim
+  // of exactly this name (a socket bound to it, or the locked file of it in the
+  // private directory; it is then closed on a further exec), false when it is
+  // anything else, which is then left alone.
   bool Adopt(int fd, std::string_view name);
 
  private:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix/DeadlineWait.h"
+#include "platform/posix/EndSignals.h"
 #include "platform/posix/StartFailure.h"
 #include "platform/wayland/Connection.h"
 #include "platform/wayland/Globals.h"
@@ -119,22 +120,26 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   // Goes up at the next wait.
   void Present(const DeviceRect& area) override { sceneDamage_.Unite(area.Within(buffer_.Whole())); }
 
-  // What the show presented goes up; then the events that are queued, or the
-  // first batch that comes before the deadline, are dispatched. The frame
-  // buffer is writable again when the wait returns.
+  // What the show presented goes up; then events are dispatched until one
+  // gives the show something to act on (input, a stop, a change of the
+  // displays) or the deadline comes: a buffer given back or a configure is
+  // handled here. The frame buffer is writable again when the wait returns.
   void WaitEvents(std::int64_t deadlineNs) override {
     // From the show's first wait on, a signal stops it as input does.
     DeadlineWait::Hold();
-    Flush();
-    Pump(deadlineNs, clock_);
-    AfterEvents();
+    acted_ = false;
+    do {
+      Flush();
+      const int events = Pump(deadlineNs, clock_);
+      AfterEvents();
+      if (events == 0) break;  // the deadline
+    } while (!acted_);
     MakeWritable();
   }
 
   [[noreturn]] void EndProgram() override {
     if (!connection_.Backlogged()) wl_display_flush(connection_.Display());
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(0);  // by the end signal that stopped the show, if one did
   }
 
  private:
@@ -167,6 +172,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
       MakeWritable();
       displaysChanged_ = false;
       form_->DisplaysChanged();
+      acted_ = true;
     }
     Flush();
   }
@@ -249,20 +255,24 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
 
   // --- Seat::Sink ---
   void KeyDown() override {
+    acted_ = true;
     if (form_ != nullptr) form_->Form_KeyDown();
   }
   void Click() override {
+    acted_ = true;
     if (form_ != nullptr) form_->Form_Click();
   }
   // A move in the layout's coordinates: the output's place plus the position
   // on its surface.
   void PointerMoved(wl_surface* surface, double x, double y) override {
+    acted_ = true;
     if (form_ == nullptr) return;
     for (const auto& o : outputs_)
       if (o->Owns(surface)) form_->Form_MouseMove(static_cast<float>(o->X() + x), static_cast<float>(o->Y() + y));
   }
 
   void Stop() {
+    acted_ = true;
     if (form_ != nullptr) form_->RequestStop();
   }
 
@@ -326,6 +336,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   bool displaysChanged_ = false;
   bool closed_ = false;
   bool renew_ = false;
+  bool acted_ = false;  // the show has something to act on
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 // (Connection.h); nothing is sent while the compositor does not read what was
 // sent before, so a stalled compositor delays no end. SIGTERM, SIGINT and
 // SIGHUP and a close from the compositor ask the show to stop, so it ends
-// through its end sequence with status 0. A compositor that does not answer
+// through its end sequence, by the signal if one did. A compositor that does not answer
 // within 3 s of the start, or goes away, ends the process with one line on
 // stderr and status 1.
 //

@@ -25,7 +25,7 @@ UINT SystemDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+  return dpi > 0 && UsableDpi(static_cast<UINT>(dpi)) ? static_cast<UINT>(dpi) : kBaseDpi;
 }
 
 }  // namespace
@@ -33,7 +33,8 @@ UINT SystemDpi() {
 UINT MonitorDpi(HMONITOR monitor) {
   static const auto getDpiForMonitor = SystemFunction<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
   UINT x = 0, y = 0;
-  if (getDpiForMonitor != nullptr && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &x, &y)) && y > 0) return y;
+  if (getDpiForMonitor != nullptr && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &x, &y)) && UsableDpi(y))
+    return y;
   return SystemDpi();
 }
 
@@ -41,7 +42,7 @@ UINT WindowDpi(HWND window) {
   static const auto getDpiForWindow = SystemFunction<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
   if (getDpiForWindow != nullptr) {
     const UINT dpi = getDpiForWindow(window);
-    if (dpi > 0) return dpi;
+    if (UsableDpi(dpi)) return dpi;
   }
   return MonitorDpi(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY));
 }

@@ -89,7 +89,6 @@ int SaverWindow::Run(ShowObserver* observer, const std::function<void(Surface&, 
   RegisterClassExW(&windowClass);
 
   if (!Layout()) return 1;
-  primaryDpi_ = static_cast<int>(WindowDpi(covers_.front().window));
   // Locking the workstation, or the session going to another terminal, ends the show.
   sessionNotices_ = WTSRegisterSessionNotification(covers_.front().window, NOTIFY_FOR_THIS_SESSION) != FALSE;
   form_ = std::make_unique<Form1>(*this, surface_, uniform_, clock_);
@@ -132,6 +131,8 @@ bool SaverWindow::Layout() {
     SetWindowPos(cover.window, HWND_TOPMOST, a.left, a.top, Width(a), Height(a), SWP_NOACTIVATE | show);
     InvalidateRect(cover.window, nullptr, FALSE);
   }
+  // The scene's DPI as the system reports it for the window where it now lies.
+  primaryDpi_ = static_cast<int>(WindowDpi(covers_.front().window));
   inLayout_ = false;
   return true;
 }
@@ -285,14 +286,12 @@ LRESULT SaverWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel
     case WM_DISPLAYCHANGE:
-      // Laid out again after this batch of messages, outside the system's call.
-      if (IsPrimary(window)) primaryDpi_ = static_cast<int>(WindowDpi(window));
-      if (!inLayout_) layoutPending_ = true;
-      return 0;
     case WM_DPICHANGED:
-      // The new DPI comes with the message (the same in both halves); the
-      // suggested rectangle is not needed: the windows cover their monitors.
-      if (IsPrimary(window) && LOWORD(wParam) > 0) primaryDpi_ = LOWORD(wParam);
+      // Only word that the displays changed: any program can post these, with
+      // any parameters, so none is read. The monitors, their sizes and DPIs are
+      // asked of the system again, as at the start, after this batch of messages
+      // and outside the system's call; the windows cover their monitors, so the
+      // rectangle a DPI change suggests is not needed.
       if (!inLayout_) layoutPending_ = true;
       return 0;
     case WM_SYSCOMMAND:

@@ -33,6 +33,7 @@ struct Form2 {
   HWND window = nullptr;
   HFONT font = nullptr;
   std::vector<HWND> controls;  // in the table's order
+  UINT dpi = 0;                // the DPI it was last laid out at
 };
 
 // The outer size of a window whose client area is this many device pixels.
@@ -70,6 +71,7 @@ void Layout(Form2& form, UINT dpi, const RECT* suggested) {
   }
   if (form.font != nullptr) DeleteObject(form.font);
   form.font = font;
+  form.dpi = dpi;
 }
 
 LRESULT CALLBACK Form2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -86,9 +88,13 @@ LRESULT CALLBACK Form2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       }
       break;
     case WM_DPICHANGED: {
+      // Any program can post this message, with any DPI and any pointer: it is
+      // believed only when the system reports a new DPI for the window, and
+      // then the rectangle the system suggests (in this process) places it.
       auto* form = reinterpret_cast<Form2*>(GetWindowLongPtrW(window, GWLP_USERDATA));
       if (form != nullptr && !form->controls.empty()) {
-        Layout(*form, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        const UINT dpi = WindowDpi(window);
+        if (dpi != form->dpi) Layout(*form, dpi, reinterpret_cast<const RECT*>(lParam));
       }
       return 0;
     }

@@ -1,9 +1,9 @@
 // The desktop's scale from the X resource database.
 #include "platform/x11/DesktopScale.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
+#include <system_error>
 
 #include "platform/x11/Xcb.h"
 #include "surface/FrameBuffer.h"
@@ -14,6 +14,9 @@ namespace {
 
 // The most of the database read: far more than any desktop writes.
 constexpr std::uint32_t kMostWords = 1 << 20;
+// The largest Xft.dpi taken as a number (the scene holds its own scale far
+// below it); beyond it the entry is unusable.
+constexpr double kMostDpi = 1e6;
 
 }  // namespace
 
@@ -28,12 +31,15 @@ std::optional<int> XftDpiOf(std::string_view resources) {
     line.remove_prefix(kName.size());
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
-    const std::string text(line);
-    char* stop = nullptr;
-    const double value = std::strtod(text.c_str(), &stop);
-    // A later entry of the same name overrides an earlier one, as in the database.
-    if (!text.empty() && stop == text.c_str() + text.size() && value >= 0.5 && value <= 1e6)
-      found = static_cast<int>(std::lround(value));
+    if (line.starts_with('+')) line.remove_prefix(1);
+    // The number in the C form whatever the locale, all of the value; the last
+    // entry of the name decides, as in the database, so a later unusable one
+    // leaves none.
+    double value = 0;
+    const auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+    const bool usable =
+        !line.empty() && error == std::errc{} && stop == line.data() + line.size() && value >= 0.5 && value <= kMostDpi;
+    found = usable ? std::optional<int>(static_cast<int>(std::lround(value))) : std::nullopt;
   }
   return found;
 }
@@ -58,8 +64,9 @@ bool DesktopScale::Reread() {
 }
 
 int DesktopScale::Read() const {
-  const auto reply = Take(xcb_get_property_reply(
-      c_, xcb_get_property(c_, 0, root_, resourceManager_, XCB_ATOM_STRING, 0, kMostWords), nullptr));
+  const auto reply = Ask(
+      c_, [this] { return xcb_get_property(c_, 0, root_, resourceManager_, XCB_ATOM_STRING, 0, kMostWords); },
+      xcb_get_property_reply);
   if (!reply || reply->format != 8) return FrameBuffer::kBaseDpi;
   const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
   const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));

@@ -11,8 +11,9 @@
 
 namespace qs {
 
-// The dpi an X resource database gives Xft.dpi: a positive number, rounded;
-// none when the entry is missing or unusable.
+// The dpi an X resource database gives Xft.dpi: a number from 0.5 to 10^6 in
+// the C form (a point for the decimals), rounded; none when the entry is
+// missing, or when its last occurrence is anything else.
 std::optional<int> XftDpiOf(std::string_view resources);
 
 class DesktopScale {
@@ -24,7 +25,8 @@ class DesktopScale {
   void Watch(std::uint32_t rootMask);
   // Whether an event says the database changed.
   [[nodiscard]] bool IsChange(const xcb_generic_event_t& event) const;
-  // Reads the database again; true when the dpi changed.
+  // Reads the database again (waiting for the server as Ask does); true when the
+  // dpi changed.
   bool Reread();
   [[nodiscard]] int Dpi() const { return dpi_; }
 

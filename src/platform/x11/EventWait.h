@@ -23,7 +23,9 @@ enum class EventSource { Queued, Socket };
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // Runs the handlers of every pending event from the source; true when there was any.
+  // Runs the handlers of every pending event from the source; true when any of
+  // them gave the show something to act on (input, a stop, a change of the
+  // displays), so that the wait returns to it.
   virtual bool Dispatch(EventSource source) = 0;
   // One or more end signals arrived.
   virtual void Signalled() = 0;
@@ -46,7 +48,8 @@ class EventWait {
   void Watch(xcb_connection_t* c) { c_ = c; }
 
   // Dispatches what is pending, then waits for more until deadlineNs on the
-  // clock; returns after the first batch that held anything, or at the deadline.
+  // clock; returns after the first batch the show has to act on, or at the
+  // deadline.
   void Until(std::int64_t deadlineNs, Clock& clock, EventSink& sink);
 
  private:

@@ -34,7 +34,8 @@ bool Monitors::IsChange(std::uint8_t type) const {
 std::vector<Display> Monitors::Query(int screenWidth, int screenHeight) const {
   std::vector<Display> monitors;
   if (randrMonitors_) {
-    if (const auto reply = Take(xcb_randr_get_monitors_reply(c_, xcb_randr_get_monitors(c_, root_, 1), nullptr))) {
+    if (const auto reply = Ask(
+            c_, [this] { return xcb_randr_get_monitors(c_, root_, 1); }, xcb_randr_get_monitors_reply)) {
       for (auto m = xcb_randr_get_monitors_monitors_iterator(reply.get()); m.rem > 0; xcb_randr_monitor_info_next(&m))
         if (m.data->width > 0 && m.data->height > 0)
           monitors.push_back(Display{m.data->x, m.data->y, m.data->width, m.data->height, FrameBuffer::kBaseDpi,
@@ -42,9 +43,11 @@ std::vector<Display> Monitors::Query(int screenWidth, int screenHeight) const {
     }
   }
   if (monitors.size() < 2 && xinerama_) {
-    const auto active = Take(xcb_xinerama_is_active_reply(c_, xcb_xinerama_is_active(c_), nullptr));
+    const auto active = Ask(
+        c_, [this] { return xcb_xinerama_is_active(c_); }, xcb_xinerama_is_active_reply);
     if (active && active->state != 0) {
-      if (const auto reply = Take(xcb_xinerama_query_screens_reply(c_, xcb_xinerama_query_screens(c_), nullptr))) {
+      if (const auto reply = Ask(
+              c_, [this] { return xcb_xinerama_query_screens(c_); }, xcb_xinerama_query_screens_reply)) {
         std::vector<Display> heads;
         for (auto s = xcb_xinerama_query_screens_screen_info_iterator(reply.get()); s.rem > 0;
              xcb_xinerama_screen_info_next(&s))

@@ -23,7 +23,7 @@ class Monitors {
   [[nodiscard]] bool IsChange(std::uint8_t type) const;
   // The monitors in the root's coordinates, cut to a screen of this size, the
   // one the server calls primary marked so (Xinerama: its first); the scene's
-  // rule picks among them.
+  // rule picks among them. Waits for the server's answers as Ask does.
   [[nodiscard]] std::vector<Display> Query(int screenWidth, int screenHeight) const;
 
  private:

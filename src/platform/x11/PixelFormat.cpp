@@ -48,6 +48,24 @@ bool Contiguous(std::uint32_t mask) {
 
 PixelFormat::Channel ChannelOf(std::uint32_t mask) { return {std::countr_zero(mask), std::popcount(mask)}; }
 
+// Shared cells of these colours in the colormap, asked for all at once and the
+// answers read after; those the colormap had room for, each with the colour it
+// shows.
+std::vector<PixelFormat::Cell> AllocateColours(xcb_connection_t* c, xcb_colormap_t colormap,
+                                               const std::vector<Rgb>& colours) {
+  std::vector<xcb_alloc_color_cookie_t> cookies;
+  cookies.reserve(colours.size());
+  for (const Rgb colour : colours)
+    cookies.push_back(xcb_alloc_color(c, colormap, static_cast<std::uint16_t>(colour.r * 257),
+                                      static_cast<std::uint16_t>(colour.g * 257),
+                                      static_cast<std::uint16_t>(colour.b * 257)));
+  std::vector<PixelFormat::Cell> cells;
+  for (const xcb_alloc_color_cookie_t cookie : cookies)
+    if (const auto reply = Take(xcb_alloc_color_reply(c, cookie, nullptr)))
+      cells.push_back(PixelFormat::Cell{reply->pixel, RGB(reply->red >> 8, reply->green >> 8, reply->blue >> 8)});
+  return cells;
+}
+
 }  // namespace
 
 PixelFormat PixelFormat::TrueColour(std::uint8_t depth, int bitsPerPixel, bool msbFirst, int scanlinePad,
@@ -85,6 +103,34 @@ PixelFormat PixelFormat::Indexed(std::uint8_t depth, int bitsPerPixel, bool msbF
   return f;
 }
 
+PixelFormat PixelFormat::DirectColour(std::uint8_t depth, int bitsPerPixel, bool msbFirst, int scanlinePad,
+                                      std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                                      const std::vector<Cell>& cells) {
+  PixelFormat f = TrueColour(depth, bitsPerPixel, msbFirst, scanlinePad, red, green, blue);
+  f.words_ = false;
+  f.plain_ = false;
+  f.ramps_ = std::make_shared_for_overwrite<std::uint32_t[]>(3 * 256);
+  const std::uint32_t masks[3] = {red, green, blue};
+  for (int channel = 0; channel < 3; ++channel) {
+    const int shift = 16 - 8 * channel;  // the channel's byte in 0x00RRGGBB
+    for (int v = 0; v < 256; ++v) {
+      // The cell whose level in this channel lies nearest v.
+      int best = -1;
+      std::uint32_t bits = 0;
+      for (const Cell& cell : cells) {
+        const int level = static_cast<int>(PixelOf(cell.colour) >> shift & 0xff);
+        const int d = level > v ? level - v : v - level;
+        if (best < 0 || d < best) {
+          best = d;
+          bits = cell.pixel & masks[channel];
+        }
+      }
+      f.ramps_[static_cast<std::size_t>(channel * 256 + v)] = bits;
+    }
+  }
+  return f;
+}
+
 std::size_t PixelFormat::RowBytes(int width) const {
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel_);
   const auto pad = static_cast<std::size_t>(padBytes_);
@@ -97,6 +143,7 @@ std::uint32_t PixelFormat::Scale(std::uint32_t c, Channel ch) {
 }
 
 std::uint32_t PixelFormat::TrueColourOf(std::uint32_t p) const {
+  if (ramps_) return ramps_[p >> 16 & 0xff] | ramps_[256 + (p >> 8 & 0xff)] | ramps_[512 + (p & 0xff)] | fill_;
   return Scale((p >> 16) & 0xff, red_) << red_.shift | Scale((p >> 8) & 0xff, green_) << green_.shift |
          Scale(p & 0xff, blue_) << blue_.shift | fill_;
 }
@@ -180,25 +227,65 @@ PixelFormat FormatForVisual(xcb_connection_t* c, const xcb_screen_t& screen, xcb
     for (const std::uint32_t mask : {type->red_mask, type->green_mask, type->blue_mask})
       if (mask == 0 || std::popcount(mask) > 16 || !Contiguous(mask))
         throw StartFailure(what + " has channel masks that cannot be drawn");
-    return PixelFormat::TrueColour(depth, bitsPerPixel, msbFirst, scanlinePad, type->red_mask, type->green_mask,
-                                   type->blue_mask);
+    if (type->_class == XCB_VISUAL_CLASS_TRUE_COLOR)
+      return PixelFormat::TrueColour(depth, bitsPerPixel, msbFirst, scanlinePad, type->red_mask, type->green_mask,
+                                     type->blue_mask);
+    // Direct colour: a grey ramp, each level a shared cell in every channel, of
+    // as many levels as the narrowest channel has cells (at most 256), so every
+    // level fits every channel. The two ends come first, then the levels coarse
+    // to fine, so that a crowded colormap still gets a ramp over the whole range.
+    const int bits =
+        std::min({std::popcount(type->red_mask), std::popcount(type->green_mask), std::popcount(type->blue_mask), 8});
+    const int levels = 1 << bits;
+    std::vector<Rgb> ramp = {kBlack, RGB(255, 255, 255)};
+    for (int i = 1; i < levels; ++i) {
+      // The level i names with its bits reversed: 1/2, 1/4, 3/4, 1/8, ...
+      int level = 0;
+      for (int b = 0; b < bits; ++b) level |= (i >> b & 1) << (bits - 1 - b);
+      const int v = level * 255 / (levels - 1);
+      if (level != levels - 1) ramp.push_back(RGB(v, v, v));
+    }
+    std::vector<PixelFormat::Cell> cells = AllocateColours(c, colormap, ramp);
+    if (cells.empty()) throw StartFailure(what + " has no colour left in its colormap for the scene");
+    return PixelFormat::DirectColour(depth, bitsPerPixel, msbFirst, scanlinePad, type->red_mask, type->green_mask,
+                                     type->blue_mask, cells);
   }
 
   // An indexed visual: the palette asked for all at once, the answers read after.
   const bool grey = type->_class == XCB_VISUAL_CLASS_GRAY_SCALE || type->_class == XCB_VISUAL_CLASS_STATIC_GRAY;
-  const std::vector<Rgb> palette = ScenePalette(grey);
-  std::vector<xcb_alloc_color_cookie_t> cookies;
-  cookies.reserve(palette.size());
-  for (const Rgb colour : palette)
-    cookies.push_back(xcb_alloc_color(c, colormap, static_cast<std::uint16_t>(colour.r * 257),
-                                      static_cast<std::uint16_t>(colour.g * 257),
-                                      static_cast<std::uint16_t>(colour.b * 257)));
-  std::vector<PixelFormat::Cell> cells;
-  for (const xcb_alloc_color_cookie_t cookie : cookies)
-    if (const auto reply = Take(xcb_alloc_color_reply(c, cookie, nullptr)))
-      cells.push_back(PixelFormat::Cell{reply->pixel, RGB(reply->red >> 8, reply->green >> 8, reply->blue >> 8)});
+  std::vector<PixelFormat::Cell> cells = AllocateColours(c, colormap, ScenePalette(grey));
   if (cells.empty()) throw StartFailure(what + " has no colour left in its colormap for the scene");
   return PixelFormat::Indexed(depth, bitsPerPixel, msbFirst, scanlinePad, std::move(cells), grey);
+}
+
+WindowVisual ChooseWindowVisual(const xcb_setup_t& setup, const xcb_screen_t& screen) {
+  const WindowVisual fallback{screen.root_visual, screen.root_depth};
+  bool direct = false;
+  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem > 0; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
+      if (v.data->visual_id == screen.root_visual) direct = v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+  if (!direct) return fallback;
+  // The depths whose pixels the formats write (8, 16, 24 or 32 bits).
+  const auto drawable = [&setup](std::uint8_t depth) {
+    for (auto f = xcb_setup_pixmap_formats_iterator(&setup); f.rem > 0; xcb_format_next(&f))
+      if (f.data->depth == depth)
+        return f.data->bits_per_pixel == 8 || f.data->bits_per_pixel == 16 || f.data->bits_per_pixel == 24 ||
+               f.data->bits_per_pixel == 32;
+    return false;
+  };
+  WindowVisual best;
+  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem > 0; xcb_depth_next(&d)) {
+    const std::uint8_t depth = d.data->depth;
+    if (!drawable(depth)) continue;
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+      if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR) continue;
+      const bool better = best.visual == 0 || (depth == screen.root_depth && best.depth != screen.root_depth) ||
+                          (best.depth != screen.root_depth && depth > best.depth);
+      if (better) best = WindowVisual{v.data->visual_id, depth};
+    }
+  }
+  // A screen of direct colour alone: its default, with the ramp in its colormap.
+  return best.visual != 0 ? best : fallback;
 }
 
 }  // namespace qs

@@ -12,6 +12,12 @@
 // colormap: the scene has few colours (black, cyan, a warm fore colour and the
 // blends of its text), so a palette of those is allocated, and every pixel is
 // shown in the nearest colour that could be had.
+//
+// A direct-colour visual has true colour's channels, but each channel's bits
+// index a ramp of cells in the colormap, which may hold anything. The window's
+// colormap is filled with a linear ramp of shared cells, as many levels as a
+// channel has, and each channel value is written as the index of the nearest
+// level its ramp got.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -46,6 +52,12 @@ class PixelFormat {
   // visual is grey. The cells must not be empty.
   static PixelFormat Indexed(std::uint8_t depth, int bitsPerPixel, bool msbFirst, int scanlinePad,
                              std::vector<Cell> cells, bool grey);
+  // Direct colour: channels where the masks say, each the index of a cell of
+  // that channel's ramp; the cells are those allocated (each pixel naming a cell
+  // of every channel, with the colour the three show). The cells must not be empty.
+  static PixelFormat DirectColour(std::uint8_t depth, int bitsPerPixel, bool msbFirst, int scanlinePad,
+                                  std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                                  const std::vector<Cell>& cells);
 
   PixelFormat() = default;
 
@@ -79,6 +91,9 @@ class PixelFormat {
   Channel blue_{0, 8};
   std::uint32_t fill_ = 0;  // the bits of the depth no channel uses (alpha): set, so the scene is opaque
 
+  // Direct colour: each channel value's bits in the pixel, red's 256 first.
+  std::shared_ptr<std::uint32_t[]> ramps_;
+
   std::vector<Cell> cells_;
   bool grey_ = false;
   // The nearest cell of each colour at 5 bits a channel, found on first use.
@@ -86,9 +101,20 @@ class PixelFormat {
 };
 
 // The format for drawing into a window of this visual and depth on the screen
-// (its colours allocated in colormap when the visual is indexed). Throws
-// StartFailure with one line when the visual cannot be served.
+// (its colours allocated in colormap when the visual is indexed or direct
+// colour). Throws StartFailure with one line when the visual cannot be served.
 PixelFormat FormatForVisual(xcb_connection_t* c, const xcb_screen_t& screen, xcb_visualid_t visual, std::uint8_t depth,
                             xcb_colormap_t colormap);
+
+// A visual for a window of the saver's own on the screen: the screen's default,
+// or where that is direct colour (whose default colormap may hold anything) a
+// true-colour visual of the screen, of the default's depth if it has one, else
+// the deepest. Needs a colormap of its own when it is not the default.
+struct WindowVisual {
+  xcb_visualid_t visual = 0;
+  std::uint8_t depth = 0;
+  [[nodiscard]] bool Default(const xcb_screen_t& screen) const { return visual == screen.root_visual; }
+};
+WindowVisual ChooseWindowVisual(const xcb_setup_t& setup, const xcb_screen_t& screen);
 
 }  // namespace qs

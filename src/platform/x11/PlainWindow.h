@@ -7,16 +7,32 @@
 // (the scene fit whole at the desktop's scale, repainted whole when it is sized);
 // only its own keys q and Escape and the window manager's close button end the
 // show. Every other key, click and motion is the desktop's: the cursor stays.
+// A geometry (-geometry) gives its size and place as the user's, which the
+// window manager keeps to; without one the window manager places it.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 
+#include "platform/x11/Target.h"
 #include "platform/x11/WindowNames.h"
 
 namespace qs {
+
+// Where the window goes on a screen of that size, as X places a window by its
+// geometry: the geometry's size where it gives one (else the program's), cut to
+// the screen; an offset from the right or bottom edge measured to the window's
+// own edge, with the gravity of that corner.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool userPosition = false, userSize = false;  // given by the geometry
+  std::uint32_t gravity = XCB_GRAVITY_NORTH_WEST;
+};
+WindowPlace PlaceWindow(const std::optional<WindowGeometry>& geometry, int width, int height, int screenWidth,
+                        int screenHeight);
 
 class PlainWindow {
  public:
@@ -24,9 +40,9 @@ class PlainWindow {
   // is none.
   PlainWindow(xcb_connection_t* c, int screenNumber);
 
-  // Creates the window, unmapped: this many device pixels, black, cut to the
-  // screen.
-  xcb_window_t Create(int width, int height);
+  // Creates the window, unmapped and black: this many device pixels, or as the
+  // geometry says (PlaceWindow).
+  xcb_window_t Create(int width, int height, const std::optional<WindowGeometry>& geometry);
   // What this program hears from the window: its exposes, size and end, and key
   // presses (again after anything else set the selection).
   void WatchKeys();

@@ -2,23 +2,19 @@
 #include "platform/x11/Presenter.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/EndSignals.h"
 #include "platform/x11/Xcb.h"
 
 namespace qs {
 
 namespace {
-
-// Presents of at least this many pixels go through shared memory when it is
-// there: the status line with the graph's step after an event, an episode's
-// clear, a repaint or an expose. Below it (an animation step's letter: about
-// 1,700 pixels) a plain put costs less.
-constexpr long long kSharedMemoryPixels = 16 * 1024;
 
 // The most bytes of plain puts sent each time the connection reports room. A
 // local socket that polls writable has three quarters of its buffer free (about
@@ -45,10 +41,19 @@ void Presenter::Target(xcb_window_t window, xcb_gcontext_t gc, PixelFormat forma
 }
 
 void Presenter::Resize(int width, int height, int dpi) {
-  DropSegment();
   buffer_.Attach(width, height, dpi);
   waiting_ = DeviceRect{};
-  if (wantShm_ && !MakeSegment(format_.RowBytes(width) * static_cast<std::size_t>(height))) wantShm_ = false;
+  // The server reads the old segment for the puts it has not done yet and lets
+  // it go with the detach that follows them.
+  DropSegment(segment_);
+  if (!wantShm_) return;
+  const std::size_t half = format_.RowBytes(buffer_.DeviceWidth()) * static_cast<std::size_t>(buffer_.DeviceHeight());
+  segment_ = MakeSegment(2 * half);
+  wantShm_ = segment_.id != 0;
+  halves_[0] = Half{0};
+  halves_[1] = Half{half};
+  current_ = 0;
+  askCompletion_ = freeing_ = false;
 }
 
 void Presenter::Put(const DeviceRect& area) {
@@ -60,6 +65,11 @@ void Presenter::Put(const DeviceRect& area) {
 
 void Presenter::FillBlack(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return;
+  Fill(x, y, width, height);
+  if (HasRoom(c_)) xcb_flush(c_);
+}
+
+void Presenter::Fill(int x, int y, int width, int height) {
   // Black in the window's format: opaque on a 32-bit visual, the nearest cell
   // on an indexed one.
   const std::uint32_t black = format_.Value(0);
@@ -67,18 +77,26 @@ void Presenter::FillBlack(int x, int y, int width, int height) {
   const xcb_rectangle_t area{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                              static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
   xcb_poly_fill_rectangle(c_, window_, gc_, 1, &area);
-  if (HasRoom(c_)) xcb_flush(c_);
+}
+
+bool Presenter::AllBlack(const DeviceRect& r) const {
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const std::uint32_t* row = buffer_.Row(y);
+    if (std::any_of(row + r.Left, row + r.Right, [](std::uint32_t p) { return p != 0; })) return false;
+  }
+  return true;
 }
 
 void Presenter::Drain() {
   bool sent = false;
   while (!waiting_.Empty() && HasRoom(c_)) {
-    const DeviceRect r = waiting_;
-    if (segment_ != 0 && segmentRead_ && static_cast<long long>(r.Width()) * r.Height() >= kSharedMemoryPixels) {
-      PutShared(r);
+    if (AllBlack(waiting_)) {
+      Fill(PlaceX() + waiting_.Left, PlaceY() + waiting_.Top, waiting_.Width(), waiting_.Height());
+      waiting_ = DeviceRect{};
+    } else if (segment_.id != 0 && PutShared(waiting_)) {
       waiting_ = DeviceRect{};
     } else {
-      waiting_.Top = PutPlain(r, kBurstBytes);
+      waiting_.Top = PutPlain(waiting_, kBurstBytes);
       if (waiting_.Top >= waiting_.Bottom) waiting_ = DeviceRect{};
     }
     sent = true;
@@ -88,60 +106,76 @@ void Presenter::Drain() {
 
 bool Presenter::Completed(const xcb_generic_event_t& event) {
   if (completionEvent_ == 0 || (event.response_type & 0x7f) != completionEvent_) return false;
-  // A completion of a segment dropped since (a resize) says nothing of this one.
-  if (reinterpret_cast<const xcb_shm_completion_event_t&>(event).shmseg == segment_) {
-    segmentRead_ = true;
-    Drain();
+  // Only the put asked about has a completion, and a segment dropped since (a
+  // resize) says nothing of this one. The server has done every earlier put
+  // with it: the half left is free.
+  if (freeing_ && reinterpret_cast<const xcb_shm_completion_event_t&>(event).shmseg == segment_.id) {
+    halves_[1 - current_].unread = false;
+    freeing_ = false;
   }
   return true;
 }
 
-bool Presenter::MakeSegment(std::size_t bytes) {
-  const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return false;
-  void* memory = ::shmat(id, nullptr, 0);
-  if (memory == reinterpret_cast<void*>(-1)) {
+Presenter::Segment Presenter::MakeSegment(std::size_t bytes) {
+  int id = -1;
+  void* memory = nullptr;
+  {
+    // Made and marked for removal at once, with the end signals waiting: the
+    // kernel frees a marked segment when both sides have let go (Linux lets the
+    // server attach one), however this process ends, so none is ever left behind.
+    const EndSignalsDeferred deferred;
+    id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return Segment{};
+    memory = ::shmat(id, nullptr, 0);
     ::shmctl(id, IPC_RMID, nullptr);
-    return false;
+    if (memory == reinterpret_cast<void*>(-1)) return Segment{};
   }
+  // Its pages now, while the start waits for the typeface anyway, rather than at
+  // the first frame's copy (a kernel without this faults them in then).
+  ::madvise(memory, bytes, MADV_POPULATE_WRITE);
   const xcb_shm_seg_t segment = xcb_generate_id(c_);
-  const auto error =
-      Take(xcb_request_check(c_, xcb_shm_attach_checked(c_, segment, static_cast<std::uint32_t>(id), 1)));
-  // Marked for removal now: the kernel frees it when both sides have let go,
-  // however this process ends.
-  ::shmctl(id, IPC_RMID, nullptr);
-  if (error) {
+  if (!Accepted(c_, [&] { return xcb_shm_attach_checked(c_, segment, static_cast<std::uint32_t>(id), 1); })) {
     ::shmdt(memory);
-    return false;
+    return Segment{};
   }
-  segment_ = segment;
-  segmentMemory_ = static_cast<std::uint8_t*>(memory);
-  segmentRead_ = true;
-  return true;
+  return Segment{segment, static_cast<std::uint8_t*>(memory)};
 }
 
 // The server reads a put from its own mapping of the segment, which the detach
 // request (after the put) ends: this process's mapping can go at once.
-void Presenter::DropSegment() {
-  if (segment_ == 0) return;
-  xcb_shm_detach(c_, segment_);
-  ::shmdt(segmentMemory_);
-  segment_ = 0;
-  segmentMemory_ = nullptr;
+void Presenter::DropSegment(Segment& segment) {
+  if (segment.id == 0) return;
+  xcb_shm_detach(c_, segment.id);
+  ::shmdt(segment.memory);
+  segment = Segment{};
 }
 
-// The rectangle's rows, converted and packed at the segment's start; the
-// segment is not written again until the server says it has read them.
-void Presenter::PutShared(const DeviceRect& r) {
-  const std::size_t rowBytes = format_.RowBytes(r.Width());
-  for (int y = r.Top; y < r.Bottom; ++y)
-    format_.Convert(buffer_.Row(y) + r.Left, r.Width(),
-                    segmentMemory_ + static_cast<std::size_t>(y - r.Top) * rowBytes);
-  xcb_shm_put_image(c_, window_, gc_, static_cast<std::uint16_t>(r.Width()), static_cast<std::uint16_t>(r.Height()), 0,
-                    0, static_cast<std::uint16_t>(r.Width()), static_cast<std::uint16_t>(r.Height()),
-                    static_cast<std::int16_t>(PlaceX() + r.Left), static_cast<std::int16_t>(PlaceY() + r.Top),
-                    format_.Depth(), XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment_, 0);
-  segmentRead_ = false;
+bool Presenter::PutShared(const DeviceRect& r) {
+  const int x = PlaceX(), y = PlaceY();
+  if (halves_[current_].unread && (halves_[current_].placeX != x || halves_[current_].placeY != y)) {
+    // A new place: the half's puts at the old one may not all be read yet.
+    if (halves_[1 - current_].unread) return false;
+    current_ = 1 - current_;
+    askCompletion_ = true;
+  }
+  Half& half = halves_[current_];
+  std::uint8_t* const memory = segment_.memory + half.offset;
+  const std::size_t rowBytes = format_.RowBytes(buffer_.DeviceWidth());
+  const std::size_t left = static_cast<std::size_t>(r.Left) * static_cast<std::size_t>(format_.BytesPerPixel());
+  for (int row = r.Top; row < r.Bottom; ++row)
+    format_.Convert(buffer_.Row(row) + r.Left, r.Width(), memory + static_cast<std::size_t>(row) * rowBytes + left);
+  xcb_shm_put_image(c_, window_, gc_, static_cast<std::uint16_t>(buffer_.DeviceWidth()),
+                    static_cast<std::uint16_t>(buffer_.DeviceHeight()), static_cast<std::uint16_t>(r.Left),
+                    static_cast<std::uint16_t>(r.Top), static_cast<std::uint16_t>(r.Width()),
+                    static_cast<std::uint16_t>(r.Height()), static_cast<std::int16_t>(x + r.Left),
+                    static_cast<std::int16_t>(y + r.Top), format_.Depth(), XCB_IMAGE_FORMAT_Z_PIXMAP,
+                    askCompletion_ ? 1 : 0, segment_.id, static_cast<std::uint32_t>(half.offset));
+  freeing_ = freeing_ || askCompletion_;
+  askCompletion_ = false;
+  half.placeX = x;
+  half.placeY = y;
+  half.unread = true;
+  return true;
 }
 
 int Presenter::PutPlain(const DeviceRect& r, std::size_t budget) {

@@ -41,22 +41,34 @@ XWindow::Size XWindow::OpenForeign(xcb_window_t window) {
 }
 
 void XWindow::OpenFullScreen() {
-  format_ = FormatForVisual(c_, *screen_, screen_->root_visual, screen_->root_depth, screen_->default_colormap);
+  // The screen's default visual and colormap, unless it has a better visual for
+  // the scene: then that, with a colormap of its own.
+  const WindowVisual visual = ChooseWindowVisual(*xcb_get_setup(c_), *screen_);
+  xcb_colormap_t colormap = screen_->default_colormap;
+  if (!visual.Default(*screen_)) {
+    colormap = xcb_generate_id(c_);
+    xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap, screen_->root, visual.visual);
+    ownColormap_ = colormap;
+  }
+  format_ = FormatForVisual(c_, *screen_, visual.visual, visual.depth, colormap);
   atoms_ = InternWindowAtoms(c_);
 
   window_ = xcb_generate_id(c_);
+  const std::uint32_t black = visual.Default(*screen_) ? screen_->black_pixel : format_.Value(0);
   const std::uint32_t values[] = {
-      screen_->black_pixel,  // background: what the server paints wherever the scene is not
-      screen_->black_pixel,  // border
-      1,                     // override redirect: no window manager frames or moves it
+      black,  // background: what the server paints wherever the scene is not
+      black,  // border
+      1,      // override redirect: no window manager frames or moves it
       XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_EXPOSURE |
           XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+      colormap,
   };
   CheckRequest(c_,
-               xcb_create_window_checked(
-                   c_, XCB_COPY_FROM_PARENT, window_, screen_->root, 0, 0, screen_->width_in_pixels,
-                   screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                   XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values),
+               xcb_create_window_checked(c_, visual.depth, window_, screen_->root, 0, 0, screen_->width_in_pixels,
+                                         screen_->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual.visual,
+                                         XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT |
+                                             XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                                         values),
                "cannot create the saver window");
   SetProperties();
   MakeGc();
@@ -85,6 +97,10 @@ void XWindow::Show(bool visible) {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_map_window(c_, window_);
     xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // No window manager tends an override-redirect window: on a display whose
+    // colours go through one hardware colormap, its own is put in for as long
+    // as it is shown (the server puts the default back when the saver ends).
+    if (ownColormap_ != 0) xcb_install_colormap(c_, ownColormap_);
     // An override-redirect window is viewable as soon as it is mapped, so the
     // focus can follow at once.
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);

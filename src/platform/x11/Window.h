@@ -8,7 +8,9 @@
 //   the cursor is left alone and input is not read: the daemon owns those. Only
 //   its exposes, size and end are watched.
 // Either way the pixels are written in the format of the window's visual, of
-// whatever depth (PixelFormat.h), looked up in the window's own screen.
+// whatever depth (PixelFormat.h), looked up in the window's own screen. The
+// full-screen window takes the screen's default visual, or a true-colour one
+// with a colormap of its own where the default is direct colour.
 //
 // The full-screen window carries the conventions window managers and tools go
 // by (WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID), but keeps out of a window
@@ -76,6 +78,7 @@ class XWindow {
   xcb_gcontext_t gc_ = 0;
   PixelFormat format_;
   xcb_cursor_t blankCursor_ = XCB_CURSOR_NONE;
+  xcb_colormap_t ownColormap_ = 0;  // full screen on a visual not the default's
   WindowAtoms atoms_;
 };
 

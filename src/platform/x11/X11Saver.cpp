@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "platform/posix/EndSignals.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
@@ -55,13 +56,14 @@ class XcbSaver final : public Host, private EventSink {
     FitForeign(size.width, size.height);
   }
 
-  // The saver's own window (-window): made here, then drawn into as a daemon's
-  // window is; only q, Escape and its close button end the show.
-  void OpenPlain() {
+  // The saver's own window (-window): made here, at the geometry's size and
+  // place if one is given, then drawn into as a daemon's window is; only q,
+  // Escape and its close button end the show.
+  void OpenPlain(const std::optional<WindowGeometry>& geometry) {
     scale_.Watch(0);
     const int dpi = scale_.Dpi();
     const xcb_window_t id =
-        plain_.Create(kPlainWidth * dpi / FrameBuffer::kBaseDpi, kPlainHeight * dpi / FrameBuffer::kBaseDpi);
+        plain_.Create(kPlainWidth * dpi / FrameBuffer::kBaseDpi, kPlainHeight * dpi / FrameBuffer::kBaseDpi, geometry);
     plainMode_ = true;
     const XWindow::Size size = window_.OpenForeign(id);
     plain_.WatchKeys();
@@ -108,18 +110,22 @@ class XcbSaver final : public Host, private EventSink {
 
   // The end sends what is queued (the unmap) only if the connection takes it at
   // once, and waits for no answer: a stalled server delays nothing, and the
-  // server takes the window away with the connection anyway.
+  // server takes the window away with the connection anyway. An end signal that
+  // stopped the show ends the process by that signal.
   [[noreturn]] void EndProgram() override {
     if (HasRoom(c_)) xcb_flush(c_);
-    std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcess(0);
   }
 
  private:
   // Full screen: the window over the whole screen; the scene on the primary
-  // monitor at the desktop's scale. A change of either is the show's to repaint.
-  void Relayout() {
-    if (const auto root = Take(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window_.Root()), nullptr))) {
+  // monitor at the desktop's scale. A change of either is the show's to repaint;
+  // true when there was one. The screen's size is asked (waiting as Ask does):
+  // the root's ConfigureNotify tells one screen's size even where Xinerama
+  // joins several.
+  bool Relayout() {
+    if (const auto root = Ask(
+            c_, [this] { return xcb_get_geometry(c_, window_.Root()); }, xcb_get_geometry_reply)) {
       rootWidth_ = root->width;
       rootHeight_ = root->height;
     }
@@ -128,7 +134,7 @@ class XcbSaver final : public Host, private EventSink {
     for (Display& d : monitors) d.Dpi = scale_.Dpi();
     if (monitors == displays_) {
       if (HasRoom(c_)) xcb_flush(c_);
-      return;
+      return false;
     }
     displays_ = monitors;
     const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
@@ -137,16 +143,18 @@ class XcbSaver final : public Host, private EventSink {
     window_.ClearAll();
     if (HasRoom(c_)) xcb_flush(c_);
     if (form_ != nullptr) form_->DisplaysChanged();
+    return true;
   }
 
-  // Module mode: the window is the scene's one display.
-  void FitForeign(int width, int height) {
+  // Module mode: the window is the scene's one display; true when it changed.
+  bool FitForeign(int width, int height) {
     const std::vector<Display> displays = {
         Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true, true}};
-    if (displays == displays_) return;
+    if (displays == displays_) return false;
     displays_ = displays;
     presenter_.FillBlack(0, 0, displays_[0].Width, displays_[0].Height);
     if (form_ != nullptr) form_->DisplaysChanged();
+    return true;
   }
 
   // An expose: the scene from the buffer, and black around it in a foreign window
@@ -161,8 +169,10 @@ class XcbSaver final : public Host, private EventSink {
     presenter_.Put(DeviceRect{r.Left - x, r.Top - y, r.Right - x, r.Bottom - y});
   }
 
-  void Stop() {
+  // Asks the show to stop; true (the show has that to act on).
+  bool Stop() {
     if (form_ != nullptr) form_->RequestStop();
+    return true;
   }
 
   // --- EventSink ---
@@ -171,8 +181,12 @@ class XcbSaver final : public Host, private EventSink {
   bool Backlog() override { return presenter_.Backlog(); }
   void Writable() override { presenter_.Drain(); }
 
+  // Handles every pending event; true when the show has something to act on:
+  // input, a stop, or a change of the displays. Anything else (an expose, which
+  // is repainted from the buffer here, a shared put's completion, a property
+  // that is not the scale, an error) lets the wait sleep on to its deadline.
   bool Dispatch(EventSource source) override {
-    bool any = false;
+    bool act = false;
     bool relayout = false;
     bool rescale = false;
     DeviceRect exposed;
@@ -184,7 +198,6 @@ class XcbSaver final : public Host, private EventSink {
     while (xcb_generic_event_t* raw =
                source == EventSource::Socket ? xcb_poll_for_event(c_) : xcb_poll_for_queued_event(c_)) {
       const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
-      any = true;
       // The top bit says the event was sent by a client; the type is the rest.
       const std::uint8_t type = event->response_type & 0x7f;
       switch (type) {
@@ -192,18 +205,23 @@ class XcbSaver final : public Host, private EventSink {
           break;
         case XCB_KEY_PRESS:
           if (plainMode_) {
-            if (plain_.IsEndKey(*reinterpret_cast<const xcb_key_press_event_t*>(raw))) Stop();
+            if (plain_.IsEndKey(*reinterpret_cast<const xcb_key_press_event_t*>(raw))) act = Stop();
           } else if (!module && form_ != nullptr) {
             form_->Form_KeyDown();
+            act = true;
           }
           break;
         case XCB_BUTTON_PRESS:
-          if (!module && form_ != nullptr) form_->Form_Click();
+          if (!module && form_ != nullptr) {
+            form_->Form_Click();
+            act = true;
+          }
           break;
         case XCB_MOTION_NOTIFY:
           if (!module && form_ != nullptr) {
             const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(raw);
             form_->Form_MouseMove(static_cast<float>(motion->event_x), static_cast<float>(motion->event_y));
+            act = true;
           }
           break;
         case XCB_EXPOSE: {
@@ -226,12 +244,12 @@ class XcbSaver final : public Host, private EventSink {
         case XCB_DESTROY_NOTIFY:
           if (reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window == window) {
             gone_ = true;
-            Stop();
+            act = Stop();
           }
           break;
         case XCB_CLIENT_MESSAGE: {
           const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(raw);
-          if (window_.IsCloseRequest(*message) || (plainMode_ && plain_.IsCloseRequest(*message))) Stop();
+          if (window_.IsCloseRequest(*message) || (plainMode_ && plain_.IsCloseRequest(*message))) act = Stop();
           break;
         }
         case XCB_MAPPING_NOTIFY:
@@ -252,10 +270,10 @@ class XcbSaver final : public Host, private EventSink {
     const bool newScale = rescale && scale_.Reread();
     if (newScale && !module) relayout = true;
     // A new size, or the same one at a new scale: the display differs either way.
-    if (module && !gone_) FitForeign(foreignWidth, foreignHeight);
-    if (relayout) Relayout();
+    if (module && !gone_ && FitForeign(foreignWidth, foreignHeight)) act = true;
+    if (relayout && Relayout()) act = true;
     Repaint(exposed);
-    return any;
+    return act;
   }
 
   xcb_connection_t* c_;
@@ -310,6 +328,9 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     errno = 0;
     xcb_connection_t* c = xcb_connect(name, &screenNumber);
     const int errorNumber = errno;
+    // Closed when the start fails after this (a refused window, a claim held
+    // elsewhere), after the saver that uses it; the show ends the process with it open.
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(c, &xcb_disconnect);
     if (const int error = xcb_connection_has_error(c); error != 0)
       throw StartFailure(ConnectFailure(name, error, errorNumber));
 
@@ -318,7 +339,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     if (target.kind == SaverTarget::Kind::FullScreen) {
       saver.OpenFullScreen();
     } else if (target.kind == SaverTarget::Kind::Plain) {
-      saver.OpenPlain();
+      saver.OpenPlain(target.geometry);
     } else {
       xcb_window_t window = target.id;
       if (target.kind == SaverTarget::Kind::Root) {

@@ -21,14 +21,17 @@
 // at once.
 //
 // Either way a present is one put of the frame buffer's dirty rectangle in the
-// window's pixel format, whatever its depth (MIT-SHM where it is cheaper: areas
-// of 16 K pixels or more), an expose repaints from the buffer, and the event wait
-// is ppoll on the X connection with the show's deadline, one thread.
+// window's pixel format, whatever its depth (from an MIT-SHM segment wherever the
+// server offers one), an expose repaints from the buffer, and the event wait is
+// ppoll on the X connection with the show's deadline, one thread; only input, a
+// signal or a change of the displays ends a wait before its deadline.
 // SIGTERM, SIGINT and SIGHUP, a close request (WM_DELETE_WINDOW) and the window's
 // destruction stop the show as a key does, so it ends through its own end
-// sequence with status 0. No present and nothing on the way out waits on the
-// server, so a stalled server delays no end. A lost X connection ends the
-// process with one line on stderr and status 1.
+// sequence: with status 0, or by the signal when one stopped it. No present and
+// nothing on the way out waits on the server; what must wait for an answer (the
+// screen's size and monitors, the scale, a new segment after a new scale) waits
+// with the end signals ending the process at once. So a stalled server delays no
+// end. A lost X connection ends the process with one line on stderr and status 1.
 //
 // The saver is composed of rooms of its own: XWindow (Window.h) the window,
 // PlainWindow (PlainWindow.h) the plain window's making and its keys, Monitors

@@ -1,6 +1,7 @@
-// What every part of the X host shares: replies that free themselves, the
-// failure that ends a start with one line, window ids in the form xprop prints
-// them, and whether the connection takes more without blocking.
+// What every part of the X host shares: replies that free themselves and the
+// one way to wait for them, the failure that ends a start with one line, window
+// ids in the form xprop prints them, and whether the connection takes more
+// without blocking.
 #pragma once
 
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/posix/EndSignals.h"
 #include "platform/posix/StartFailure.h"
 
 namespace qs {
@@ -29,6 +31,24 @@ inline std::string Hex(std::uint32_t id) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", id);
   return text;
+}
+
+// Sends a request (request() makes it and returns its cookie) and waits for its
+// reply (answer, the request's _reply function), with the end signals ending the
+// process at once meanwhile: a stalled server that never answers keeps no end
+// waiting, at the start or in the show. Null when the server refused.
+template <typename Request, typename Cookie, typename T>
+Reply<T> Ask(xcb_connection_t* c, Request request, T* (*answer)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
+  const EndSignalsEndAtOnce signalsEnd;
+  return Take(answer(c, request(), nullptr));
+}
+
+// Whether the server took a checked request (request() makes it), waited for as
+// Ask waits.
+template <typename Request>
+bool Accepted(xcb_connection_t* c, Request request) {
+  const EndSignalsEndAtOnce signalsEnd;
+  return !Take(xcb_request_check(c, request()));
 }
 
 // Fails the start with the given text when the server refused a checked request.

@@ -1,28 +1,33 @@
 // queuesaver: the Linux program. Module1's Main.
 //
-// --help and --version are answered first, from the arguments alone. Else a
-// second instance of the same user on the same display ends at once and
-// silently, whatever its switch; then the switch decides: the password message,
-// the settings dialog, nothing at all for the preview, or the saver.
+// A command line that starts with '-' is the program's own options (Target.h):
+// --help and --version are answered first, from the arguments alone, and a
+// command line it does not take is refused (with the usage when its form is
+// wrong), before anything else happens. Any other command line is a Windows switch. Then a second instance
+// of the same user on the same display ends at once and silently, whatever its
+// switch; and the switch decides: the password message, the settings dialog,
+// nothing at all for the preview, or the saver.
 //
 // The saver runs straight on X, and this program links no Qt at all, so a saver
 // start maps none of it. The dialog and the message are Qt's: for them the
 // process becomes queuesaver-settings (exec, same process, same arguments),
-// which goes on holding the single-instance claim. Inside the saver's branch
-// the daemon's switches (-root, -window-id) choose module mode, which keeps one
-// instance per window instead of one per display, and -window an ordinary X
-// window of its own, which claims nothing: any number of them may run. Full
+// which goes on holding the single-instance claim. The daemon's options
+// (-root, -window-id) choose module mode, which keeps one instance per window
+// instead of one per display, and -window an ordinary X window of its own,
+// which claims nothing: any number of them may run. Full
 // screen, the saver runs natively on Wayland when WAYLAND_DISPLAY names a
 // compositor that answers, and on X otherwise; the claim is then the
 // compositor's, and the dialogs claim the compositor's too whenever one answers
 // there (InstanceKey.h), so no dialog opens beside a running saver.
 #include <fcntl.h>
 #include <unistd.h>
+#include <wayland-client-core.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -58,7 +63,11 @@ bool DescriptorsLeft(int wanted) {
   return enough;
 }
 
-int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
+// The compositor's connection until the Wayland saver takes it over; closed on
+// every other way out.
+using WaylandConnection = std::unique_ptr<wl_display, decltype(&wl_display_disconnect)>;
+
+int RunSaver(const qs::SaverTarget& target, WaylandConnection& wayland) {
   if (!DescriptorsLeft(2)) {
     std::fprintf(stderr, "queuesaver: too many open files: no descriptor left for the display and the typeface\n");
     return 1;
@@ -67,7 +76,7 @@ int RunSaver(const qs::SaverTarget& target, wl_display* wayland) {
     qs::FreeTypeGlyphs glyphs;
     qs::SaverOptions options;
     options.glyphs = &glyphs;
-    if (wayland != nullptr) return qs::RunWaylandSaver(wayland, options);
+    if (wayland != nullptr) return qs::RunWaylandSaver(wayland.release(), options);
     return qs::RunX11Saver(target, options);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "queuesaver: out of memory\n");
@@ -88,6 +97,14 @@ int PrintInfo(qs::InfoRequest request) {
     return 1;
   }
   return 0;
+}
+
+// A command line the program does not take: why on stderr, and the usage when
+// the line's form is wrong rather than a value.
+int RefuseCommandLine(const std::string& error, bool misuse) {
+  std::fprintf(stderr, "queuesaver: %s\n", error.c_str());
+  if (misuse) std::fprintf(stderr, "%sMore with queuesaver --help.\n", qs::UsageSynopsis().c_str());
+  return 1;
 }
 
 // Becomes the settings program with the same arguments, the claim handed over.
@@ -112,21 +129,17 @@ int RunSettings(char** argv, qs::SingleInstance& instance) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const qs::InfoRequest info = qs::InfoRequestOf(args); info != qs::InfoRequest::None) return PrintInfo(info);
-  const qs::Action action = qs::Dispatch(qs::CommandLineOf(args));
+  qs::ProgramOptions options;
+  if (std::string error; !qs::ParseProgramOptions(args, options, error))
+    return RefuseCommandLine(error, options.misuse);
+  if (options.info != qs::InfoRequest::None) return PrintInfo(options.info);
+  // The program's own options always run the saver.
+  const qs::Action action = options.own ? qs::Action::Saver : qs::Dispatch(qs::CommandLineOf(args));
+  const qs::SaverTarget& target = options.target;
 
-  // Module mode is decided only inside the saver's branch, and an unusable
-  // window id fails before anything else happens.
-  qs::SaverTarget target;
-  if (action == qs::Action::Saver) {
-    std::string error;
-    if (!qs::ParseSaverTarget(args, target, error)) {
-      std::fprintf(stderr, "queuesaver: %s\n", error.c_str());
-      return 1;
-    }
-  }
-  wl_display* wayland = nullptr;
-  if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen) wayland = qs::ConnectWayland();
+  WaylandConnection wayland(nullptr, &wl_display_disconnect);
+  if (action == qs::Action::Saver && target.kind == qs::SaverTarget::Kind::FullScreen)
+    wayland.reset(qs::ConnectWayland());
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
     // The saver claims the server it runs on; the dialogs the session's, which
