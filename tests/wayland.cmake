@@ -5,7 +5,7 @@ add_executable(wayland_probe ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_probe.cpp
 target_include_directories(wayland_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/e2e)
 target_link_libraries(wayland_probe PRIVATE qs_wayland qs_freetype qs_reference qs_warnings)
 
-add_executable(wayland_tests ${CMAKE_CURRENT_LIST_DIR}/wayland_scale_test.cpp)
+add_executable(wayland_tests ${CMAKE_CURRENT_LIST_DIR}/wayland_scale_test.cpp ${CMAKE_CURRENT_LIST_DIR}/wayland_held_keys_test.cpp)
 target_link_libraries(wayland_tests PRIVATE qs_wayland qs_warnings GTest::gtest_main)
 gtest_discover_tests(wayland_tests DISCOVERY_TIMEOUT 60)
 

@@ -91,44 +91,29 @@ void Seat::Capabilities(std::uint32_t caps) {
   if (keyboard && keyboard_ == nullptr) {
     keyboard_ = wl_seat_get_keyboard(seat_);
     wl_keyboard_add_listener(keyboard_, &kKeyboardListener, this);
-    newKeyboard_ = started_;
-    entered_ = false;
-    held_.clear();
+    held_.Bound(started_);
   } else if (!keyboard && keyboard_ != nullptr) {
     ReleaseKeyboard(keyboard_);
     keyboard_ = nullptr;
   }
 }
 
-// The keys down at an enter: at the first enter of a keyboard that was there
-// at the start they were down before the saver ran, and are passed over until
-// they come up; a keyboard that came later had them go down while it ran; at a
-// later enter (the focus moving between the saver's surfaces) any key down that
-// was not down before went down while the saver ran.
-void Seat::KeyboardEnter(wl_array* keys) {
-  const auto* down = static_cast<const std::uint32_t*>(keys->data);
-  const std::size_t count = keys->size / sizeof(std::uint32_t);
+bool HeldKeys::Enter(const std::uint32_t* keys, std::size_t count) {
   const bool first = !entered_;
   entered_ = true;
   bool pressed = false;
   for (std::size_t i = 0; i < count; ++i) {
-    const bool known = std::find(held_.begin(), held_.end(), down[i]) != held_.end();
-    if (first && !newKeyboard_) {
-      if (!known) held_.push_back(down[i]);
-    } else if (!known) {
+    const bool noted = std::find(noted_.begin(), noted_.end(), keys[i]) != noted_.end();
+    if (first && !came_) {
+      if (!noted) noted_.push_back(keys[i]);
+    } else if (!noted) {
       pressed = true;
     }
   }
-  if (pressed) sink_.KeyDown();
+  return pressed;
 }
 
-void Seat::Key(std::uint32_t key, bool down) {
-  if (down) {
-    sink_.KeyDown();
-    return;
-  }
-  held_.erase(std::remove(held_.begin(), held_.end(), key), held_.end());
-}
+void HeldKeys::Up(std::uint32_t key) { noted_.erase(std::remove(noted_.begin(), noted_.end(), key), noted_.end()); }
 
 // --- listeners ---
 
@@ -164,11 +149,18 @@ void Seat::PointerAxis(void* data, wl_pointer*, std::uint32_t, std::uint32_t, wl
 void Seat::Keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { ::close(fd); }
 
 void Seat::KeyboardEnterEvent(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_array* keys) {
-  static_cast<Seat*>(data)->KeyboardEnter(keys);
+  auto& s = *static_cast<Seat*>(data);
+  if (s.held_.Enter(static_cast<const std::uint32_t*>(keys->data), keys->size / sizeof(std::uint32_t)))
+    s.sink_.KeyDown();
 }
 
 void Seat::KeyEvent(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
-  static_cast<Seat*>(data)->Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+  auto& s = *static_cast<Seat*>(data);
+  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+    s.sink_.KeyDown();
+  } else {
+    s.held_.Up(key);
+  }
 }
 
 }  // namespace qs

@@ -13,10 +13,34 @@
 
 #include <wayland-client.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace qs {
+
+// Which keys down at a keyboard's enter count as pressed while the saver runs
+// (see Seat below): none at the first enter of a keyboard that was there at the
+// start (they are noted, and passed over until they come up); every one at the
+// first enter of a keyboard that came later; at a later enter, any not noted.
+class HeldKeys {
+ public:
+  // A keyboard bound; `came` when it came after the start.
+  void Bound(bool came) {
+    came_ = came;
+    entered_ = false;
+    noted_.clear();
+  }
+  // The keys down at an enter; true when one of them counts as pressed.
+  bool Enter(const std::uint32_t* keys, std::size_t count);
+  // A key came up.
+  void Up(std::uint32_t key);
+
+ private:
+  bool came_ = false;
+  bool entered_ = false;
+  std::vector<std::uint32_t> noted_;
+};
 
 class Seat {
  public:
@@ -45,8 +69,6 @@ class Seat {
 
  private:
   void Capabilities(std::uint32_t caps);
-  void KeyboardEnter(wl_array* keys);
-  void Key(std::uint32_t key, bool down);
 
   static void SeatCapabilities(void* data, wl_seat*, std::uint32_t caps);
   static void SeatName(void*, wl_seat*, const char*) {}
@@ -79,10 +101,7 @@ class Seat {
   wl_surface* pointerSurface_ = nullptr;  // the surface the pointer is over
   bool cursorHidden_ = false;
   bool started_ = false;
-  // The keyboard came after the start, and has had no enter yet.
-  bool newKeyboard_ = false;
-  bool entered_ = false;             // the keyboard has had its first enter
-  std::vector<std::uint32_t> held_;  // keys down before the saver could count them
+  HeldKeys held_;
 };
 
 }  // namespace qs

@@ -41,6 +41,7 @@ constexpr std::int64_t kAnswerNs = 3'000'000'000;
 // before it makes another: one that holds the buffer it shows gives the one
 // before back as soon as it has taken the next.
 constexpr std::int64_t kReleaseGraceNs = 20'000'000;
+constexpr std::int64_t kFirstReleaseNs = 2'000'000;
 
 class WaylandSaver final : public Host, private Output::Owner, private Seat::Sink {
  public:
@@ -168,13 +169,15 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
       for (const auto& o : outputs_) o->Renew(globals_);
     }
     if (relayout_) Relayout();
+    // Configures are answered and new outputs covered at once, before the show
+    // may draw its repaint.
+    Flush();
     if (displaysChanged_ && form_ != nullptr) {
       MakeWritable();
       displaysChanged_ = false;
       form_->DisplaysChanged();
       acted_ = true;
     }
-    Flush();
   }
 
   // The displays as the outputs stand (device pixels, each at its output's
@@ -239,9 +242,13 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   // every buffer held the show draws on, and its next present waits for one.
   void MakeWritable() {
     if (buffers_.Current() == nullptr || buffers_.Free(buffer_, globals_.shm, false)) return;
-    const std::int64_t until = steady_.NowNs() + kReleaseGraceNs;
-    while (!buffers_.Free(buffer_, globals_.shm, false))
+    // With one buffer only, a compositor that copies gives it back within a
+    // round trip; one that shows from it never does while it is the only one.
+    const std::int64_t until = steady_.NowNs() + (buffers_.Count() < 2 ? kFirstReleaseNs : kReleaseGraceNs);
+    while (!buffers_.Free(buffer_, globals_.shm, false)) {
       if (Pump(until, steady_) == 0) break;
+      Flush();  // configures that came meanwhile are answered
+    }
     buffers_.Free(buffer_, globals_.shm, true);
   }
 
