@@ -15,13 +15,9 @@
 #include <string>
 
 #include "platform/posix/EndSignals.h"
+#include "platform/posix/StartFailure.h"
 
 namespace qs {
-
-// A start that cannot go on; its text is the one line the program prints.
-struct StartFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // An XCB reply, freed when it goes out of scope.
 template <typename T>
