@@ -12,18 +12,6 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The saver has been told no pointer place when it maps: the first move latches.
 FIRST_MOVE_LATCHES=yes
 
-# What will not run as root (a screen-saver daemon, a compositor) runs as this
-# unprivileged user, with a home of its own.
-TEST_USER=65534
-
-# Run as root, gives the folders named to the test user and makes the command
-# prefix in the array as_user run as that user; otherwise leaves both alone.
-drop_to_test_user() {
-  [ "$(id -u)" = 0 ] || return 0
-  chown -R $TEST_USER:$TEST_USER "$@"
-  as_user=(setpriv "--reuid=$TEST_USER" "--regid=$TEST_USER" --clear-groups "${as_user[@]}")
-}
-
 # Fails unless the queuesaver that is process $1, asked to end by $2 at $3 (now_ms
 # just before the request), is gone (ended; reaped or not) within 1 s of the
 # daemon's SIGTERM; prints how long each part took. A daemon sends the SIGTERM

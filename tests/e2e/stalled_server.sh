@@ -16,14 +16,10 @@ XW=$3
 start_xvfb 1920x1080
 
 # The connections that wait in the backlog of the server of $DISPLAY, unaccepted
-# (a stopped server accepts none).
-backlog() {
-  local n=${DISPLAY#:}
-  ss -xln | awk -v a="/tmp/.X11-unix/X$n" -v b="@/tmp/.X11-unix/X$n" '$5 == a || $5 == b {q += $3} END {print q + 0}'
-}
+# (a stopped server accepts none): at its socket in the abstract namespace, where
+# the saver connects.
+backlog() { socket_backlog "@/tmp/.X11-unix/X${DISPLAY#:}"; }
 backlog_above() { [ "$(backlog)" -gt "$1" ]; }
-# The bytes that wait unread at the end of process $1's X connection.
-unread_by() { ss -xpn | awk -v p="pid=$1," 'index($0, p) {print $3; exit}'; }
 unread_above() { [ "$(unread_by "$1")" -gt "$2" ]; }
 unread_none() { [ "$(unread_by "$1")" = 0 ]; }
 

@@ -86,6 +86,18 @@ wait_for() {
   fail "$text"
 }
 
+# What will not run as root (a screen-saver daemon, a compositor) runs as this
+# unprivileged user, with a home of its own.
+TEST_USER=65534
+
+# Run as root, gives the folders named to the test user and makes the command
+# prefix in the array as_user run as that user; otherwise leaves both alone.
+drop_to_test_user() {
+  [ "$(id -u)" = 0 ] || return 0
+  chown -R $TEST_USER:$TEST_USER "$@"
+  as_user=(setpriv "--reuid=$TEST_USER" "--regid=$TEST_USER" --clear-groups "${as_user[@]}")
+}
+
 # Whether process $1 runs. One that has ended but is not yet reaped does not:
 # this holds for any process, not only this shell's jobs.
 running() {
@@ -163,3 +175,26 @@ stamp_of() { awk -v text="$2" -v since="$3" '$1 >= since && index($0, text) { pr
 # Whether file $1 holds the line $2, carriage returns aside (a Windows program's
 # output under Wine ends its lines in them).
 has_line() { tr -d '\r' <"$1" 2>/dev/null | grep -xF -- "$2" >/dev/null; }
+
+# --- Sockets ---------------------------------------------------------------------
+# What waits in the local sockets of a server that is stopped, or of a client
+# that is: the conditions of tests that stop one.
+
+# The connections that wait, not yet accepted, at the listening socket $1 (a
+# path, or @name for the abstract one).
+socket_backlog() { ss -xln | awk -v at="$1" '$5 == at {q += $3} END {print q + 0}'; }
+
+# The bytes that wait unread at process $1's end of its first connected socket.
+unread_by() { ss -xpn | awk -v p="pid=$1," 'index($0, p) {print $3; exit}'; }
+
+# The bytes that process $1 sent on its first connected socket and its peer has
+# not read yet.
+unread_for() {
+  ss -xpn | awk -v p="pid=$1," '
+    index($0, p) && peer == "" { peer = $8 }
+    { queue[$6] = $3 }
+    END { print (peer in queue) ? queue[peer] : 0 }'
+}
+
+# Whether process $1 (any, not only this shell's job) has ended.
+gone() { ! running "$1"; }

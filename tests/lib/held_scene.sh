@@ -62,11 +62,11 @@ check_screen_is_frame() {
   local dir=$1
   [ "$(head -c 17 "$dir/frame.ppm" | tr '\n' ' ')" = "P6 1920 1080 255 " ] || fail "the frame buffer is not 1920 x 1080"
   SCREEN_TRIES=0
-  POLL_EVERY=0.1 poll 3 screen_is_frame "$dir" ||
+  POLL_EVERY=0.1 poll 3 screen_equals_frame "$dir" ||
     fail "the screen differs from the frame buffer in $SCREEN_DIFFER pixels"
   echo "the screen shows the frame buffer exactly (try $SCREEN_TRIES)"
 }
-screen_is_frame() {
+screen_equals_frame() {
   SCREEN_TRIES=$((SCREEN_TRIES + 1))
   import -window root -depth 8 "$1/screen.ppm"
   SCREEN_DIFFER=$(compare -metric AE "$1/screen.ppm" "$1/frame.ppm" null: 2>&1) || SCREEN_DIFFER=${SCREEN_DIFFER:-error}
