@@ -66,7 +66,7 @@ for c in "${cases[@]}"; do
 
   # A window over part of the scene, then gone: the saver repaints what it covered.
   plain_window "$XW" 360x200
-  xdotool windowmove --sync "$WIN" $((px + ox + 200)) $((py + oy + 60))
+  move_window "$WIN" $((px + ox + 200)) $((py + oy + 60))
   wait_for 5 "$name: the plain window over the scene" grey_on_screen
   end_job "$HELPER"
   check_primary_is_frame "$E2E_TMP" "$geometry" "$name, after an expose of part of the scene"

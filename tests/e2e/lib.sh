@@ -21,24 +21,29 @@ FIRST_MOVE_LATCHES=yes
 # write it.
 expect_module_gone() {
   local pid=$1 what=$2 start=$3 log=$4 text=$5 now sent=""
-  while running "$pid"; do
-    now=$(now_ms)
-    [ -n "$sent" ] || sent=$(stamp_of "$log" "$text" "$start")
-    if [ -n "$sent" ]; then
-      [ $((now - sent)) -lt 1000 ] ||
-        fail "queuesaver still running 1 s after the daemon's SIGTERM, which came $((sent - start)) ms after $what"
-    else
-      [ $((now - start)) -lt 20000 ] || fail "the daemon sent no SIGTERM within 20 s of $what ('$text' not in its log)"
-    fi
-    sleep 0.01
-  done
+  POLL_EVERY=0.01 poll 22 module_gone || fail "the daemon sent no SIGTERM within 20 s of $what ('$text' not in its log)"
   now=$(now_ms)
   # The line may reach the log after the module has gone.
-  logged() { sent=$(stamp_of "$log" "$text" "$start") && [ -n "$sent" ]; }
   poll 2 logged || fail "queuesaver gone $((now - start)) ms after $what, but the daemon's log has no '$text'"
   echo "ok queuesaver gone $((now - start)) ms after $what: the daemon's SIGTERM came $((sent - start)) ms after" \
     "$what, and the module was gone $((now - sent)) ms after that"
 }
+
+# The conditions of expect_module_gone, on its variables: the module gone, or a
+# failure once a deadline has passed; the daemon's line logged.
+module_gone() {
+  running "$pid" || return 0
+  now=$(now_ms)
+  [ -n "$sent" ] || logged || true
+  if [ -n "$sent" ]; then
+    [ $((now - sent)) -lt 1000 ] ||
+      fail "queuesaver still running 1 s after the daemon's SIGTERM, which came $((sent - start)) ms after $what"
+  else
+    [ $((now - start)) -lt 20000 ] || fail "the daemon sent no SIGTERM within 20 s of $what ('$text' not in its log)"
+  fi
+  return 1
+}
+logged() { sent=$(stamp_of "$log" "$text" "$start") && [ -n "$sent" ]; }
 
 # Prints the first queuesaver of process session $1 that runs within $2 seconds;
 # status 1 when none does.

@@ -45,8 +45,7 @@ kill -0 $first 2>/dev/null || fail "the first module ended when the second start
 echo "ok a second module on $small runs beside it and shows the whole scene in 300x200"
 
 # Grown, the window is covered whole at once (no part left in its own grey).
-xdotool windowsize --sync "$small" 900 500
-[ "$(window_size "$small")" = 900x500 ] || fail "the window did not grow"
+size_window "$small" 900x500
 covered() { import -window "$small" -depth 8 "$E2E_TMP/shot.ppm" && ! shot_has_grey; }
 poll 0.5 covered || fail "part of the grown window is not covered by the scene's buffer within 0.5 s"
 wait_scene $second "$small"

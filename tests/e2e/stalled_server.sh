@@ -94,7 +94,7 @@ for change in xrandr window dpi; do
     unread=$(unread_by $pid)
     case $change in
       xrandr) what="xrandr -s ${sizes[n % 2]}"; xrandr -s "${sizes[n % 2]}" ;;
-      window) what="its window sized 400x250"; xdotool windowsize --sync "$WIN" 400 250 ;;
+      window) what="its window sized 400x250"; size_window "$WIN" 400x250 ;;
       dpi)
         what="Xft.dpi $((n % 2 ? 144 : 192))"
         echo "Xft.dpi: $((n % 2 ? 144 : 192))" | xrdb -merge

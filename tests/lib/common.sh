@@ -45,7 +45,9 @@ LIB_SERVERS=" "
 
 lib_exit() {
   local pid i
+  # A job stopped (SIGSTOP) is let go on, or it would never end.
   for pid in $(jobs -p); do [[ $LIB_SERVERS == *" $pid "* ]] || kill "$pid" 2>/dev/null || true; done
+  for pid in $(jobs -p); do [[ $LIB_SERVERS == *" $pid "* ]] || kill -CONT "$pid" 2>/dev/null || true; done
   for pid in $(jobs -p); do [[ $LIB_SERVERS == *" $pid "* ]] || wait "$pid" 2>/dev/null || true; done
   for ((i = ${#LIB_AT_EXIT[@]} - 1; i >= 0; i--)); do eval "${LIB_AT_EXIT[i]}" || true; done
 }

@@ -119,6 +119,23 @@ no_window() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; 
 # Width x height of a window, as xwininfo reports it.
 window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 
+# Sizes window $1 to $2 (WxH) and waits up to 5 s until it has that size. (Not
+# xdotool's --sync, which waits with no deadline.)
+size_window() {
+  xdotool windowsize "$1" "${2%x*}" "${2#*x}"
+  wait_for 5 "window $1 sized $2" sized_as "$1" "$2"
+}
+sized_as() { [ "$(window_size "$1")" = "$2" ]; }
+
+# Moves window $1 to $2, $3 and waits up to 5 s until it is there.
+move_window() {
+  xdotool windowmove "$1" "$2" "$3"
+  wait_for 5 "window $1 at $2, $3" placed_at "$1" "$2" "$3"
+}
+placed_at() {
+  [ "$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')" = "$2 $3" ]
+}
+
 # The id of window $1's parent: the root, or a window manager's frame.
 parent_of() { xwininfo -id "$1" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p'; }
 root_id() { xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | head -n1; }
@@ -211,6 +228,13 @@ painted() {
   import -window "$1" -depth 8 "$E2E_TMP/painted.ppm" 2>/dev/null &&
     [ "$(convert "$E2E_TMP/painted.ppm" -format %k info:)" -gt 1 ]
 }
+
+# Moves the pointer to $1, $2 and waits up to 5 s until it is there.
+move_pointer() {
+  xdotool mousemove "$1" "$2"
+  wait_for 5 "the pointer at $1, $2" pointer_at "$1" "$2"
+}
+pointer_at() { [ "$(xdotool getmouselocation 2>/dev/null | sed 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')" = "$1 $2" ]; }
 
 # Whether process $1 has a connection open to a local socket (its display's).
 x_connected() { ss -xpn | grep -F "pid=$1," >/dev/null; }

@@ -22,7 +22,7 @@ key_to_gone() {
   local pid=$1 start
   start=$(now_ms)
   echo "key a" >&5
-  while running "$pid" && [ $(($(now_ms) - start)) -lt 2000 ]; do sleep 0.005; done
+  POLL_EVERY=0.005 poll 2 gone "$pid" || true
   echo $(($(now_ms) - start))
 }
 

@@ -61,7 +61,7 @@ read -r _ ox oy _ <"$work/scene"
 lit="$(convert "$work/screen.ppm" -crop 1024x768+1280+0 +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)"
 [ "$lit" = 0 ] || fail "the second monitor is not black"
 echo "ok: the scene at ($ox, $oy) on the primary monitor, the other black"
-xdotool mousemove --sync 1700 400
+move_pointer 1700 400
 xdotool click 1
 ended_as_it_should "a click on the second monitor"
 
