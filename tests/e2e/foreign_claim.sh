@@ -17,6 +17,7 @@ name="queuesaver-$(id -u)-:${DISPLAY#:}"
 # Starts hold_name (through the command prefix in the array "holder") on the
 # claim's name, with its arguments after the name, and waits until it holds it.
 hold() {
+  rm -f "$E2E_TMP/hold" # the last holder's word, which the wait could read first
   "${holder[@]}" "$HOLD" "$name" "$@" >"$E2E_TMP/hold" 2>&1 &
   held_by=$!
   wait_for 5 "hold_name to hold $name" holds

@@ -50,6 +50,9 @@ for c in "${cases[@]}"; do
     ! xdpyinfo | grep -q MIT-SHM || fail "$name: the server has MIT-SHM"
   fi
 
+  # The last case's report and frame go first: the wait may read the report
+  # before the new probe's output has emptied it.
+  rm -f "$E2E_TMP/out" "$E2E_TMP/frame.ppm"
   "$PROBE" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   pid=$!
   wait_held "$E2E_TMP/out" 60 "$pid" "$E2E_TMP/err" "$name"

@@ -5,7 +5,10 @@
 #                                  waits up to SECONDS for "held" in the probe's
 #                                  REPORT while the probe, process PID, runs; a
 #                                  failure shows the report and the probe's
-#                                  ERRORS, after WHAT and a colon when given
+#                                  ERRORS, after WHAT and a colon when given;
+#                                  REPORT must not hold an earlier probe's
+#                                  report, which the wait may read before the
+#                                  probe's output has emptied it
 #   check_held_scene REPORT EVENT  the probe's report (its "scene ..." line) says
 #                                  it held at EVENT, after a run that leaves traces
 #                                  when the drawing is wrong, with no stray ink

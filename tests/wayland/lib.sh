@@ -57,6 +57,7 @@ all_black() {
 start_input() {
   install_bin "$1"
   mkfifo -m 666 "$E2E_TMP/input.in"
+  rm -f "$E2E_TMP/input.out" # an earlier device's, which the wait could read first
   "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$BIN/input_device" <"$E2E_TMP/input.in" \
     >"$E2E_TMP/input.out" 2>"$E2E_TMP/input.err" &
   exec 5>"$E2E_TMP/input.in"

@@ -42,6 +42,7 @@ CFG
   input_do keyboard
   input_do move 400 300
   [ "$when" = before ] && second_output "$second"
+  rm -f "$E2E_TMP/watch" # the last round's report, which the wait could read first
   spawn "$E2E_TMP/watch" "$E2E_TMP/watch.err" "$BIN/cover_watch" --outputs 2 --every 30 --within 1000 \
     --check "$BIN/frame_check" --keep -- "$BIN/queuesaver" /s
   watch=$SPAWNED

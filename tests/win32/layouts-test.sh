@@ -35,6 +35,9 @@ for c in "${cases[@]}"; do
   helper monitors | grep '^monitor' | sort >"$work/monitors"
   diff -u - "$work/monitors" >&2 <<<"$expected" || fail "$name: Wine does not report the monitors of the layout"
 
+  # The last case's report and frame go first: the wait may read the report
+  # before the new probe's output has emptied it.
+  rm -f "$work/raw" "$work/frame.ppm"
   wine "$QS_BUILD/saverprobe.exe" --seed 20240611 --hold-after 20 --frame "$work/frame.ppm" \
     </dev/null >"$work/raw" 2>"$work/err" &
   probe=$!
