@@ -144,6 +144,7 @@ root_id() { xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | he
 viewable() { xwininfo -id "$1" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null; }
 
 # Whether the name of the window with the keyboard focus matches the glob $1.
+# shellcheck disable=SC2053  # $1 is a glob
 focus_named() { [[ "$(focus_name)" == $1 ]]; }
 focus_name() { xdotool getwindowfocus getwindowname 2>/dev/null || echo "(none)"; }
 
@@ -200,14 +201,12 @@ touch_saver() {
 # Starts openbox on the display, with a home of its own, and waits until it
 # manages windows: it names itself (_NET_SUPPORTING_WM_CHECK) before it handles
 # the requests to map windows, and a window mapped in that moment is never shown,
-# so the wait is for a window of ours framed. Sets WM_PID.
-WM_PID=""
+# so the wait is for a window of ours framed. It ends with the test.
 start_openbox() {
   local probe
   command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh --tests installs it)"
   mkdir -p "$E2E_TMP/openbox-home"
   HOME="$E2E_TMP/openbox-home" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  WM_PID=$!
   wait_for --log "$E2E_TMP/openbox.log" 10 "openbox to name itself on the root" wm_named
   xmessage -title 'openbox probe' -geometry 200x100+0+0 ready >/dev/null 2>&1 &
   probe=$!
