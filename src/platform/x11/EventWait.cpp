@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/posix/EndSignals.h"
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 
 namespace qs {
 

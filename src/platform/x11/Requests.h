@@ -1,7 +1,7 @@
-// What every part of the X host shares: replies that free themselves and the
-// one way to wait for them, the failure that ends a start with one line, window
-// ids in the form xprop prints them, and whether the connection takes more
-// without blocking.
+// Requests to the X server and their replies, as every part of the X host makes
+// them: replies that free themselves and the one way to wait for them, checked
+// requests, whether the connection takes more without blocking, the failure
+// that ends a start with one line, and window ids in the form xprop prints them.
 #pragma once
 
 #include <poll.h>
