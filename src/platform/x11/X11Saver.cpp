@@ -36,10 +36,8 @@ using Kind = SaverTarget::Kind;
 
 class XcbSaver final : public Host, private EventSink {
  public:
-  XcbSaver(xcb_connection_t* c, const xcb_screen_t& screen, Kind kind, Clock& clock, SharedMemory policy,
-           EventWait& wait)
+  XcbSaver(xcb_connection_t* c, const xcb_screen_t& screen, Clock& clock, SharedMemory policy, EventWait& wait)
       : c_(c),
-        kind_(kind),
         clock_(clock),
         wait_(wait),
         window_(c, screen),
@@ -52,6 +50,7 @@ class XcbSaver final : public Host, private EventSink {
 
   // Full screen: one black window over the whole screen, mapped by ShowWindow.
   void OpenFullScreen() {
+    kind_ = Kind::FullScreen;
     window_.OpenFullScreen();
     monitors_.Watch();
     scale_.Watch(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
@@ -63,6 +62,7 @@ class XcbSaver final : public Host, private EventSink {
 
   // The daemon's window: drawn into, nothing more.
   void OpenDaemonWindow(xcb_window_t window) {
+    kind_ = Kind::DaemonWindow;
     const XWindow::Size size = window_.Adopt(window);
     presenter_.UseWindow(window_.Id(), window_.Gc(), window_.Format());
     // The desktop's scale, from the root window: together with our selection on
@@ -75,6 +75,7 @@ class XcbSaver final : public Host, private EventSink {
   // place if one is given, then drawn into as a daemon's window is; only q,
   // Escape and its close button end the show.
   void OpenOwnWindow(const std::optional<WindowGeometry>& geometry) {
+    kind_ = Kind::OwnWindow;
     scale_.Watch(0);
     const int dpi = scale_.Dpi();
     const xcb_window_t id = own_.Create(kOwnWindowWidth * dpi / FrameBuffer::kBaseDpi,
@@ -329,7 +330,7 @@ class XcbSaver final : public Host, private EventSink {
   }
 
   xcb_connection_t* c_;
-  const Kind kind_;  // how the saver runs: full screen, in a daemon's window or in its own
+  Kind kind_ = Kind::FullScreen;  // how the saver runs, as the window was opened
   Clock& clock_;
   EventWait& wait_;
   XWindow window_;
@@ -396,7 +397,7 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     if (const int error = xcb_connection_has_error(c); error != 0)
       throw StartFailure(ConnectFailure(name, error, errorNumber));
 
-    XcbSaver saver(c, ScreenNumbered(c, screenNumber), target.kind, clock, options.sharedMemory, wait);
+    XcbSaver saver(c, ScreenNumbered(c, screenNumber), clock, options.sharedMemory, wait);
     SingleInstance windowInstance;  // held until the show ends the process
     switch (target.kind) {
       case Kind::FullScreen:
