@@ -16,3 +16,9 @@ target_link_libraries(wl_floor PRIVATE qs_wayland qs_warnings)
 add_library(wl_count MODULE ${CMAKE_CURRENT_LIST_DIR}/wl_count.c)
 set_target_properties(wl_count PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(wl_count PRIVATE PkgConfig::BENCH_WAYLAND qs_warnings)
+
+# bare_cover: the least a client does to cover every output in black, beside
+# which bench/wayland-start.sh puts the saver's start.
+add_executable(bare_cover ${CMAKE_CURRENT_LIST_DIR}/bare_cover.cpp)
+target_include_directories(bare_cover PRIVATE ${PROJECT_BINARY_DIR}/src/platform/wayland/protocols)
+target_link_libraries(bare_cover PRIVATE qs_wayland qs_warnings)

@@ -9,10 +9,11 @@
 #                             Wine with 32-bit Xinerama for a display of two
 #                             monitors, a CJK font, the XScreenSaver daemon,
 #                             strace, xmllint, lintian, groff and man, MATE's
-#                             screen saver, openbox, sway, swayidle, grim and
-#                             wtype for the Wayland saver, XScreenSaver's modules
-#                             for the benchmarks, and librsvg, Chromium and
-#                             Python for queuesim's plot and its JSON)
+#                             screen saver, openbox, sway, swayidle, grim,
+#                             wtype and Qt's Wayland plugin for the Wayland
+#                             saver and its dialogs, XScreenSaver's modules for
+#                             the benchmarks, and librsvg, Chromium and Python
+#                             for queuesim's plot and its JSON)
 set -euo pipefail
 
 want_tests=0
@@ -37,9 +38,9 @@ build_packages+=(dpkg-dev file binutils gzip)
 test_packages+=(xscreensaver libxml2-utils)
 # The Wayland saver: libwayland-client and wayland-scanner, the protocols' XML;
 # for its tests a real compositor (sway, headless), its idle daemon, screenshots
-# and keys.
+# and keys, and Qt's Wayland plugin for the dialogs there.
 build_packages+=(libwayland-dev libwayland-bin wayland-protocols)
-test_packages+=(sway swayidle grim wtype)
+test_packages+=(sway swayidle grim wtype qt6-wayland)
 # The package's checks: lintian, the manual pages through groff and man, the desktop
 # entry's validator, and MATE's screen saver in a D-Bus session of its own (gsettings
 # sets its theme).

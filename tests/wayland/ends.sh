@@ -2,18 +2,20 @@
 # The cursor hidden over the Wayland saver (queuesaver /s on a headless sway),
 # and each way of ending it, as on X: a key (wtype), a button, the wheel, a pointer move after the latch (the
 # first move only latches) and the compositor's close request (swaymsg kill) end it with status 0, SIGTERM, SIGINT and
-# SIGHUP by that signal within 100 ms; a second /s for the same compositor and user ends at once with
+# SIGHUP by that signal within 100 ms; a compositor that does not answer gives up the start after 3 s
+# (signals still end it) and a stopped one under the show delays no signal; a
+# second /s, /c or /a for the same compositor and user ends at once with
 # status 0 and leaves the first running; without WAYLAND_DISPLAY it is an X
 # program (here: no X display, status 1); the settings dialog without Qt's
 # Wayland plugin says so in one line; a compositor killed under it gives one
 # line and status 1.
-#   ends.sh <queuesaver> <wayland_probe> <frame_check> <pointer_device>
+#   ends.sh <queuesaver> <wayland_probe> <frame_check> <input_device>
 source "$(dirname "$0")/lib.sh"
 install_bin "$1" "$(dirname "$1")/queuesaver-settings"
 start_sway <<'CFG'
 output HEADLESS-1 resolution 1280x720 position 0 0
 CFG
-start_pointer "$4"
+start_input "$4"
 
 # Starts the saver and waits until its surface is up; sets SAVER.
 SAVER=""
@@ -42,7 +44,7 @@ expect_end() {
 }
 
 # The cursor is hidden over the saver's surface, and back once it ends.
-pointer_do move 300 200
+input_do move 300 200
 [ "$(white_pixels)" -gt 0 ] || fail "no cursor on the screen before the saver"
 start_saver
 [ "$(white_pixels)" = 0 ] || fail "the cursor shows over the saver"
@@ -50,11 +52,11 @@ request_end "$SAVER" TERM
 [ "$(white_pixels)" -gt 0 ] || fail "no cursor on the screen after the saver"
 echo "ok: the cursor is hidden while it runs"
 
-# The seat has a keyboard only while wtype's virtual one lives: wtype waits a
-# moment before the key, so the saver has taken the keyboard by then (a key
-# already down when the keyboard comes is no key press, as on X).
+# The seat has a keyboard only while wtype's virtual one lives, and wtype types
+# at once: its key goes down before the saver can bind the new keyboard, and the
+# saver hears of it as a key held at the keyboard's enter, which counts.
 start_saver
-as_user wtype -s 300 a
+as_user wtype a
 expect_end "a key"
 
 start_saver
@@ -63,7 +65,7 @@ sway_msg seat - cursor release button1
 expect_end "a button"
 
 start_saver
-pointer_do wheel
+input_do wheel
 expect_end "the wheel"
 
 start_saver
@@ -97,14 +99,48 @@ else
   echo "ok: /c on the compositor without Qt's Wayland plugin: status 1, $(cat "$E2E_TMP/err4")"
 fi
 
-# One instance per compositor and user.
+# A compositor that does not answer: stopped, it takes the connection and says
+# nothing. The start gives up after 3 s with one line and status 1; an end
+# signal meanwhile ends it at once, by that signal; and stopped while the show
+# runs, an end signal still ends it within 100 ms.
+kill -STOP "$SWAY"
+started=$(now_ms)
+timeout 10 "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$BIN/queuesaver" /s >"$E2E_TMP/out5" 2>"$E2E_TMP/err5" && status=0 ||
+  status=$?
+took=$(($(now_ms) - started))
+[ "$status" = 1 ] && [ "$(wc -l <"$E2E_TMP/err5")" = 1 ] && grep -q "did not answer" "$E2E_TMP/err5" ||
+  fail "with the compositor stopped: status $status after $took ms, $(cat "$E2E_TMP/err5")"
+[ "$took" -ge 2900 ] && [ "$took" -le 4500 ] || fail "with the compositor stopped it gave up after $took ms, not 3 s"
+spawn "$E2E_TMP/out5" "$E2E_TMP/err5" "$BIN/queuesaver" /s
+SAVER=$SPAWNED
+sleep 0.5
+request_end "$SAVER" TERM
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] && [ "$EXIT_MS" -le 100 ] ||
+  fail "SIGTERM while waiting for the stopped compositor: status $EXIT_STATUS after $EXIT_MS ms"
+kill -CONT "$SWAY"
+echo "ok: a stopped compositor: one line and status 1 after $took ms; SIGTERM meanwhile ends it by that signal"
+start_saver
+kill -STOP "$SWAY"
+sleep 0.5
+request_end "$SAVER" TERM
+kill -CONT "$SWAY"
+[ "$EXIT_STATUS" = "$(signal_status TERM)" ] && [ "$EXIT_MS" -le 100 ] ||
+  fail "SIGTERM with the compositor stopped under the show: status $EXIT_STATUS after $EXIT_MS ms: $(cat "$E2E_TMP/err")"
+echo "ok: SIGTERM with the compositor stopped under the show ends it by that signal in $EXIT_MS ms"
+
+# One instance per compositor and user: a second /s, the settings dialog and
+# the password message beside a running saver all end at once with status 0
+# (the dialogs claim the compositor the saver runs on).
 start_saver
 first=$SAVER
-spawn "$E2E_TMP/out2" "$E2E_TMP/err2" "$BIN/queuesaver" /s
-wait_exit "$SPAWNED" 2
-[ "$EXIT_STATUS" = 0 ] || fail "a second /s: status $EXIT_STATUS: $(cat "$E2E_TMP/err2")"
-kill -0 "$first" 2>/dev/null || fail "a second /s ended the first"
-echo "ok: a second /s on the same compositor ends at once with status 0"
+for switch in /s /c /a; do
+  spawn "$E2E_TMP/out2" "$E2E_TMP/err2" "$BIN/queuesaver" $switch
+  wait_exit "$SPAWNED" 2
+  [ "$EXIT_STATUS" = 0 ] && [ ! -s "$E2E_TMP/err2" ] ||
+    fail "$switch beside the saver: status $EXIT_STATUS: $(cat "$E2E_TMP/err2")"
+  kill -0 "$first" 2>/dev/null || fail "$switch beside the saver ended it"
+done
+echo "ok: a second /s, /c and /a on the same compositor end at once with status 0"
 
 # Forced onto X: without WAYLAND_DISPLAY the saver is an X program.
 "${as_user[@]}" "$BIN/queuesaver" /s >"$E2E_TMP/out3" 2>"$E2E_TMP/err3" && status=0 || status=$?

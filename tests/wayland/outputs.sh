@@ -5,8 +5,8 @@
 # second output black. An output added while it runs is covered in black at
 # once, and the scene, in its place, is repainted whole from the show's state
 # (the probe writes that screen too: it differs from the incremental drawing in
-# the one pixel the show's clear of a cell takes from the asterisk under it); an
-# output disabled (its global gone) is let go, the scene repainted again; an end
+# the one pixel the show's clear of a cell takes from the asterisk under it); a
+# new mode of the scene's output is followed, the scene whole there; an end
 # signal still ends the show, by that signal.
 #   outputs.sh <queuesaver> <wayland_probe> <frame_check>
 source "$(dirname "$0")/lib.sh"
@@ -42,13 +42,17 @@ output_black HEADLESS-3 5
 screen_is_frame "$WL_HOME/repaint.ppm" HEADLESS-1
 echo "ok: an output added while it runs is black at once, the scene repainted whole in its place"
 
-sway_msg output HEADLESS-2 disable
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "the saver ended when an output went: $(cat "$E2E_TMP/err")"
-screen_is_frame "$WL_HOME/repaint.ppm" HEADLESS-1
+# The scene's output gets a new mode while the compositor holds the scene's
+# buffer: the scene is repainted whole there. (Outputs that go are removal.sh's:
+# sway 1.7 cannot disable a headless output.)
+sway_msg output HEADLESS-1 resolution 1600x900
+frame_on "$CHECK" HEADLESS-1 1600x900 "no whole scene after the scene's output went to 1600x900"
+output_black HEADLESS-2
 output_black HEADLESS-3
+kill -0 "$pid" 2>/dev/null || fail "the saver ended when the scene's output changed mode: $(cat "$E2E_TMP/err")"
+echo "ok: a new mode of the scene's output is followed, the scene whole there, the others black"
 
 request_end "$pid" TERM
 [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "SIGTERM: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
 [ ! -s "$E2E_TMP/err" ] || fail "the probe wrote errors: $(cat "$E2E_TMP/err")"
-echo "ok: an output removed while it runs is let go; SIGTERM ends it by that signal"
+echo "ok: SIGTERM ends it by that signal"

@@ -26,13 +26,8 @@ convert "$E2E_TMP/screen-HEADLESS-1.ppm" -sample 50% -depth 8 "$E2E_TMP/sampled.
 # The output back at scale 1 while the show is held: the scene is repainted at
 # once at 96 dpi, its static frame whole on the screen.
 sway_msg output HEADLESS-1 scale 1
-for try in $(seq 1 10); do
-  shot "$E2E_TMP/scale1.ppm" HEADLESS-1
-  "$3" "$E2E_TMP/scale1.ppm" >"$E2E_TMP/check1" && break
-  sleep 0.3
-done
-"$3" "$E2E_TMP/scale1.ppm" >"$E2E_TMP/check1" || fail "no whole frame after the change to scale 1: $(cat "$E2E_TMP/check1")"
-echo "ok: back at scale 1 the whole scene is repainted at once (try $try)"
+frame_on "$3" HEADLESS-1 "" "no whole frame after the change to scale 1"
+echo "ok: back at scale 1 the whole scene is repainted at once (look $LOOKS)"
 request_end "$pid" INT
 [ "$EXIT_STATUS" = "$(signal_status INT)" ] || fail "SIGINT: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
 echo "ok: at scale 2 the output shows the 1920 x 1080 frame buffer itself, the scene at twice its size"

@@ -3,7 +3,7 @@
 # README's line, one second instead of five minutes) starts the saver once the
 # seat has been idle that long, natively on the compositor; a key ends it, and
 # after another idle second swayidle starts it again.
-#   swayidle.sh <queuesaver> <wayland_probe> <frame_check> <pointer_device>
+#   swayidle.sh <queuesaver> <wayland_probe> <frame_check> <input_device>
 source "$(dirname "$0")/lib.sh"
 command -v swayidle >/dev/null || fail "swayidle is not installed (scripts/setup.sh --tests installs it)"
 install_bin "$1"

@@ -154,11 +154,6 @@ std::string ServerKey(std::string_view display) {
   return peer.empty() ? spelled : peer;
 }
 
-std::string CurrentServerKey() {
-  if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') return ServerKey(x);
-  return CurrentDisplayName();
-}
-
 std::string InstanceName(unsigned uid, std::string_view display) {
   std::string name = "queuesaver-" + std::to_string(uid) + "-";
   name.append(display);

@@ -48,10 +48,6 @@ std::string WaylandSocketPath();
 // DisplayKey's spelling.
 std::string ServerKey(std::string_view display);
 
-// The display server the program runs on: ServerKey($DISPLAY), else
-// $WAYLAND_DISPLAY, else empty. The name the instance claim is made for.
-std::string CurrentServerKey();
-
 // The socket name (without its leading NUL) for a user and a display.
 std::string InstanceName(unsigned uid, std::string_view display);
 

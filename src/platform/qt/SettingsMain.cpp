@@ -1,21 +1,24 @@
 // queuesaver-settings: the settings dialog and the password message, the Qt half
 // of the Linux program. queuesaver execs it for /c, the empty command line and
 // /a, with the same arguments and its single-instance claim open on a descriptor
-// this program takes over; run by itself it claims the display as queuesaver
-// does, so a second instance still ends at once whatever program it is.
-#include <sys/socket.h>
-#include <sys/un.h>
+// this program takes over; run by itself it claims the session's display server
+// as queuesaver's dialogs do (InstanceKey.h), so a second instance still ends at
+// once whatever program it is.
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSet>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/posix/InstanceKey.h"
 #include "platform/posix/Launch.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/qt/Form2Dialog.h"
@@ -28,20 +31,6 @@ namespace {
 [[noreturn]] void EndProcessNow() {
   std::fflush(nullptr);
   std::_Exit(0);
-}
-
-// A Wayland compositor takes connections on its socket.
-bool WaylandDisplayAnswers() {
-  const std::string path = qs::WaylandSocketPath();
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return answers;
 }
 
 // Qt has a Wayland platform plugin (its package is not everywhere).
@@ -70,13 +59,59 @@ std::string DisplayProblem() {
     if (open) return {};
   }
   const bool chosen = platform == nullptr || *platform == '\0';
-  const bool wayland = chosen && WaylandDisplayAnswers();
+  const bool wayland = chosen && qs::SessionServer() == qs::DisplayServer::Wayland;
   if (wayland && QtCanUseWayland()) return {};
   const std::string why = display == nullptr || *display == '\0'
                               ? std::string("no X display: DISPLAY is not set")
                               : std::string("cannot open the X display '") + display + "'";
   return wayland ? why + ", and Qt has no Wayland platform plugin for WAYLAND_DISPLAY (qt6-wayland)" : why;
 }
+
+// On Wayland a key that went down before the window could hear it (a keyboard
+// that came with its key, as a virtual keyboard such as wtype's does on a seat
+// that had none) reaches Qt only as its release. For the keys that close the
+// dialog and the message (Escape, Return, Enter, Space) such a release is taken
+// for the key, its press delivered first, unless it comes in the window's first
+// moments, when it is the end of the key that started the program (a Return
+// still held in a terminal).
+class LateKeys final : public QObject {
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate && !activated_.isValid()) activated_.start();
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->isAutoRepeat()) return false;
+    if (event->type() == QEvent::KeyPress) {
+      down_.insert(key->key());
+      return false;
+    }
+    if (down_.remove(key->key()) || !Closes(key->key()) || !activated_.isValid() || activated_.elapsed() < kSettleMs)
+      return false;
+    QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QCoreApplication::sendEvent(target, &press);
+    down_.remove(key->key());
+    return false;  // the release follows: a button that has the focus clicks on Space's
+  }
+
+ private:
+  static constexpr qint64 kSettleMs = 250;
+  static bool Closes(int key) {
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  }
+  QElapsedTimer activated_;
+  QSet<int> down_;
+};
+
+// Qt's application, with the late keys taken on Wayland.
+class Application final : public QApplication {
+ public:
+  Application(int& argc, char** argv) : QApplication(argc, argv) {
+    if (platformName().startsWith(QStringLiteral("wayland"))) installEventFilter(&lateKeys_);
+  }
+
+ private:
+  LateKeys lateKeys_;
+};
 
 // Shows nothing and says why when there is nowhere to show it.
 bool CanShow() {
@@ -93,7 +128,7 @@ int main(int argc, char** argv) {
   const qs::Action action = qs::Dispatch(qs::CommandLineOf(args));
 
   static qs::SingleInstance instance;
-  const std::string name = qs::InstanceName(::getuid(), qs::CurrentServerKey());
+  const std::string name = qs::InstanceName(::getuid(), qs::InstanceKey(qs::SessionServer()));
   if (!instance.Adopt(qs::kHandedClaimFd, name) && instance.Acquire(name) == qs::SingleInstance::Claim::HeldElsewhere)
     return 0;
 
@@ -109,14 +144,14 @@ int main(int argc, char** argv) {
       return 2;
     case qs::Action::PasswordMessage: {
       if (!CanShow()) return 1;
-      QApplication app(argc, argv);
+      Application app(argc, argv);
       const auto box = qs::MakePasswordMessage();
       box->exec();
       return 0;
     }
     case qs::Action::SettingsDialog: {
       if (!CanShow()) return 1;
-      QApplication app(argc, argv);
+      Application app(argc, argv);
       qs::Form2Dialog form2(EndProcessNow);
       form2.Form_Load();
       return QApplication::exec();

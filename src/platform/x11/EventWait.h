@@ -1,15 +1,16 @@
-// EventWait: the X host's one blocking call. It sleeps in ppoll on the X
-// connection and on a signalfd until the show's deadline, and hands whatever
-// arrived to its sink: X events as a batch, the end signals (SIGTERM, SIGINT,
-// SIGHUP) as one call, and output that waits for room on the connection
-// (a stalled server) the moment it has some. Nothing spins, and once the show
-// waits no work runs in a signal handler.
+// EventWait: the X host's one blocking call, the deadline wait both hosts share
+// (DeadlineWait.h) on the X connection: it sleeps until the show's deadline and
+// hands whatever arrived to its sink: X events as a batch, the end signals
+// (SIGTERM, SIGINT, SIGHUP) as one call, and output that waits for room on the
+// connection (a stalled server) the moment it has some. Nothing spins, and once
+// the show waits no work runs in a signal handler.
 #pragma once
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 
+#include "platform/posix/DeadlineWait.h"
 #include "saver/Clock.h"
 
 namespace qs {
@@ -39,8 +40,7 @@ class EventWait {
   // process at once, from then on they are held and read here. Ignores SIGPIPE,
   // so that a write to a connection the server closed does not kill the process
   // before it can say so. Throws StartFailure when it cannot.
-  EventWait();
-  ~EventWait();
+  EventWait() = default;
   EventWait(const EventWait&) = delete;
   EventWait& operator=(const EventWait&) = delete;
 
@@ -54,7 +54,7 @@ class EventWait {
 
  private:
   xcb_connection_t* c_ = nullptr;
-  int signals_ = -1;
+  DeadlineWait wait_;
 };
 
 }  // namespace qs

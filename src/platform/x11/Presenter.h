@@ -38,13 +38,10 @@
 #include <memory>
 
 #include "platform/x11/PixelFormat.h"
+#include "saver/RunShow.h"
 #include "surface/FrameBuffer.h"
 
 namespace qs {
-
-// Whether presents go through a shared-memory segment where the server offers
-// one. The program always uses WhereOffered; the benchmark compares it with Never.
-enum class SharedMemory { WhereOffered, Never };
 
 class Presenter {
  public:

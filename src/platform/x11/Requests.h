@@ -1,7 +1,8 @@
 // Requests to the X server and their replies, as every part of the X host makes
 // them: replies that free themselves and the one way to wait for them, checked
-// requests, whether the connection takes more without blocking, the failure
-// that ends a start with one line, and window ids in the form xprop prints them.
+// requests (a refused one fails the start: StartFailure.h), whether the
+// connection takes more without blocking, and window ids in the form xprop
+// prints them.
 #pragma once
 
 #include <poll.h>
@@ -11,17 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "platform/posix/EndSignals.h"
+#include "platform/posix/StartFailure.h"
 
 namespace qs {
-
-// A start that cannot go on; its text is the one line the program prints.
-struct StartFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // An XCB reply, freed when it goes out of scope.
 template <typename T>

@@ -40,46 +40,16 @@
 // (Target.h). This file's saver joins them to the show as its Host.
 #pragma once
 
-#include <functional>
-
 #include "platform/x11/Presenter.h"
 #include "platform/x11/Target.h"
-#include "queue/Uniform.h"
-#include "saver/Clock.h"
-#include "saver/Form1.h"
-#include "surface/Glyphs.h"
-#include "surface/Surface.h"
+#include "saver/RunShow.h"
 
 namespace qs {
-
-struct SaverOptions {
-  GlyphSource* glyphs = nullptr;     // the typeface's renderer; required
-  Clock* clock = nullptr;            // the steady clock when null
-  ShowObserver* observer = nullptr;  // none in the program
-  SharedMemory sharedMemory = SharedMemory::WhereOffered;
-  // Tests only (none in the program): handed the show's surface and form once
-  // they exist, just before the show starts.
-  std::function<void(Surface&, const Form1&)> started;
-};
 
 // Runs the saver on the display named by DISPLAY. When it cannot start (no
 // display, no such window, an unusable visual) it prints one line on stderr and
 // returns 1 before anything is mapped; a second module on the same window
 // returns 0 at once. Once the show runs, the process ends from inside it.
 int RunX11Saver(const SaverTarget& target, const SaverOptions& options);
-
-// The show on a saver host that is open (X's or Wayland's): the surface over
-// its buffer, the form joined to it, and what the options ask for; the show
-// ends the process from inside.
-template <class SaverHost>
-void RunShow(SaverHost& saver, Clock& clock, const SaverOptions& options) {
-  Surface surface(saver.Buffer(), *options.glyphs);
-  EngineUniform uniform;
-  Form1 form(saver, surface, uniform, clock);
-  form.SetShowObserver(options.observer);
-  saver.SetForm(&form);
-  if (options.started) options.started(surface, form);
-  form.Form_Load();
-}
 
 }  // namespace qs

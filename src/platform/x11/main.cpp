@@ -17,7 +17,8 @@
 // which claims nothing: any number of them may run. Full
 // screen, the saver runs natively on Wayland when WAYLAND_DISPLAY names a
 // compositor that answers, and on X otherwise; the claim is then the
-// compositor's.
+// compositor's, and the dialogs claim the compositor's too whenever one answers
+// there (InstanceKey.h), so no dialog opens beside a running saver.
 #include <fcntl.h>
 #include <unistd.h>
 #include <wayland-client-core.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/freetype/FreeTypeGlyphs.h"
+#include "platform/posix/InstanceKey.h"
 #include "platform/posix/Launch.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/wayland/WaylandSaver.h"
@@ -140,8 +142,14 @@ int main(int argc, char** argv) {
     wayland.reset(qs::ConnectWayland());
   static qs::SingleInstance instance;
   if (target.kind == qs::SaverTarget::Kind::FullScreen) {
-    const std::string display = wayland != nullptr ? qs::WaylandDisplayKey() : qs::CurrentServerKey();
-    if (instance.Acquire(qs::InstanceName(::getuid(), display)) == qs::SingleInstance::Claim::HeldElsewhere) return 0;
+    // The saver claims the server it runs on; the dialogs the session's, which
+    // is the compositor's whenever the saver would run there.
+    const qs::DisplayServer server = action != qs::Action::Saver ? qs::SessionServer()
+                                     : wayland != nullptr        ? qs::DisplayServer::Wayland
+                                                                 : qs::DisplayServer::X;
+    if (instance.Acquire(qs::InstanceName(::getuid(), qs::InstanceKey(server))) ==
+        qs::SingleInstance::Claim::HeldElsewhere)
+      return 0;
   }
 
   switch (action) {

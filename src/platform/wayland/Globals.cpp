@@ -1,0 +1,81 @@
+#include "platform/wayland/Globals.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+namespace {
+
+template <class T>
+T* BindAs(wl_registry* registry, std::uint32_t name, const wl_interface& interface, std::uint32_t version) {
+  return static_cast<T*>(wl_registry_bind(registry, name, &interface, version));
+}
+
+}  // namespace
+
+Globals::~Globals() {
+  if (singlePixels != nullptr) wp_single_pixel_buffer_manager_v1_destroy(singlePixels);
+  if (fractionalScales != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalScales);
+  if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
+  if (wmBase != nullptr) xdg_wm_base_destroy(wmBase);
+  if (shm != nullptr) wl_shm_destroy(shm);
+  if (subcompositor != nullptr) wl_subcompositor_destroy(subcompositor);
+  if (compositor != nullptr) wl_compositor_destroy(compositor);
+}
+
+bool Globals::Bind(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  const std::string_view which = interface;
+  if (which == wl_compositor_interface.name && compositor == nullptr) {
+    compositor = BindAs<wl_compositor>(registry, name, wl_compositor_interface, std::min<std::uint32_t>(version, 4));
+  } else if (which == wl_subcompositor_interface.name && subcompositor == nullptr) {
+    subcompositor = BindAs<wl_subcompositor>(registry, name, wl_subcompositor_interface, 1);
+  } else if (which == wl_shm_interface.name && shm == nullptr) {
+    shm = BindAs<wl_shm>(registry, name, wl_shm_interface, 1);
+  } else if (which == xdg_wm_base_interface.name && wmBase == nullptr) {
+    wmBase = BindAs<xdg_wm_base>(registry, name, xdg_wm_base_interface, 1);
+  } else if (which == wp_viewporter_interface.name && viewporter == nullptr) {
+    viewporter = BindAs<wp_viewporter>(registry, name, wp_viewporter_interface, 1);
+  } else if (which == wp_fractional_scale_manager_v1_interface.name && fractionalScales == nullptr) {
+    fractionalScales =
+        BindAs<wp_fractional_scale_manager_v1>(registry, name, wp_fractional_scale_manager_v1_interface, 1);
+  } else if (which == wp_single_pixel_buffer_manager_v1_interface.name && singlePixels == nullptr) {
+    singlePixels =
+        BindAs<wp_single_pixel_buffer_manager_v1>(registry, name, wp_single_pixel_buffer_manager_v1_interface, 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+wl_buffer* MakeBlackBuffer(const Globals& globals, int width, int height) {
+  if (width == 1 && height == 1 && globals.singlePixels != nullptr)
+    return wp_single_pixel_buffer_manager_v1_create_u32_rgba_buffer(globals.singlePixels, 0, 0, 0, 0xffffffffu);
+  const std::size_t stride = static_cast<std::size_t>(std::max(width, 1)) * 4;
+  const std::size_t bytes = stride * static_cast<std::size_t>(std::max(height, 1));
+  if (bytes > static_cast<std::size_t>(INT32_MAX)) throw std::runtime_error("an output too large for a black buffer");
+  const int fd = ::memfd_create("queuesaver-black", MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw std::runtime_error("cannot size a black buffer: " + std::string(std::strerror(error)));
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(globals.shm, fd, static_cast<std::int32_t>(bytes));
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, std::max(width, 1), std::max(height, 1),
+                                                static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+  // The buffer keeps the pool's memory; neither the pool nor the file is needed.
+  wl_shm_pool_destroy(pool);
+  ::close(fd);
+  return buffer;
+}
+
+}  // namespace qs

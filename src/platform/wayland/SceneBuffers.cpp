@@ -1,0 +1,121 @@
+#include "platform/wayland/SceneBuffers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace qs {
+
+namespace {
+const wl_buffer_listener kBufferListener = {.release = &SceneBuffers::OnRelease};
+}  // namespace
+
+void SceneBuffers::Size(FrameBuffer& frame, wl_shm* shm, int width, int height, int dpi, int multiple) {
+  Drop();
+  const int m = std::max(multiple, 1);
+  const auto padded = [m](int v) { return (std::max(v, 1) + m - 1) / m * m; };
+  width_ = padded(width);
+  height_ = padded(height);
+  current_ = Make(shm);
+  frame.Attach(width, height, dpi, current_->pixels, width_);
+}
+
+void SceneBuffers::Given(const DeviceRect& damage) {
+  current_->busy = true;
+  for (const auto& b : buffers_)
+    if (b.get() != current_) b->stale.Unite(damage);
+}
+
+bool SceneBuffers::Free(FrameBuffer& frame, wl_shm* shm, bool mayMake) {
+  if (current_ == nullptr) return false;
+  if (!current_->busy) return true;
+  Buffer* to = nullptr;
+  for (const auto& b : buffers_)
+    if (!b->busy) to = b.get();
+  if (to == nullptr && mayMake && buffers_.size() < kMost) to = Make(shm);
+  if (to == nullptr) return false;
+  MoveFrame(frame, *to);
+  return true;
+}
+
+// Brings `to` up to date from the current buffer (reading a buffer the
+// compositor holds is allowed; only writing is not) and makes it the frame
+// buffer's memory, with the frame buffer's place and pending change as they were.
+void SceneBuffers::MoveFrame(FrameBuffer& frame, Buffer& to) {
+  const DeviceRect copy = to.stale.Within(frame.Whole());
+  for (int y = copy.Top; y < copy.Bottom; ++y) {
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * width_;
+    std::memcpy(to.pixels + row + copy.Left, current_->pixels + row + copy.Left,
+                static_cast<std::size_t>(copy.Width()) * 4);
+  }
+  to.stale = DeviceRect{};
+  const int originX = frame.OriginX();
+  const int originY = frame.OriginY();
+  const DeviceRect dirty = frame.Dirty();
+  frame.Attach(frame.DeviceWidth(), frame.DeviceHeight(), frame.Dpi(), to.pixels, width_);
+  frame.SetOrigin(originX, originY);
+  frame.TakeDirty();
+  frame.MarkDirty(dirty);
+  current_ = &to;
+}
+
+SceneBuffers::Buffer* SceneBuffers::Make(wl_shm* shm) {
+  const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+  const std::size_t bytes = stride * static_cast<std::size_t>(height_);
+  if (bytes > static_cast<std::size_t>(INT32_MAX))
+    throw std::runtime_error("cannot make a " + std::to_string(width_) + " x " + std::to_string(height_) +
+                             " buffer: too large for shared memory");
+  const int fd = ::memfd_create("queuesaver-scene", MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw std::runtime_error("cannot size a " + std::to_string(width_) + " x " + std::to_string(height_) +
+                             " buffer: " + std::strerror(error));
+  }
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (memory == MAP_FAILED) {
+    const int error = errno;
+    ::close(fd);
+    throw std::runtime_error(std::string("mmap: ") + std::strerror(error));
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
+  auto b = std::make_unique<Buffer>();
+  b->buffer =
+      wl_shm_pool_create_buffer(pool, 0, width_, height_, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+  // The buffer keeps the pool's memory; neither the pool nor the file is needed.
+  wl_shm_pool_destroy(pool);
+  ::close(fd);
+  b->pixels = static_cast<std::uint32_t*>(memory);
+  b->bytes = bytes;
+  // Fresh pages are zeros, black; a buffer made beside the current one missed
+  // everything the frame buffer holds.
+  if (current_ != nullptr) b->stale = DeviceRect{0, 0, width_, height_};
+  wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
+  buffers_.push_back(std::move(b));
+  return buffers_.back().get();
+}
+
+void SceneBuffers::OnRelease(void* data, wl_buffer* /*buffer*/) { static_cast<Buffer*>(data)->busy = false; }
+
+// A buffer the compositor still holds may go: the compositor keeps what it was
+// given, and this side's mapping alone is undone.
+void SceneBuffers::Drop() {
+  for (const auto& b : buffers_) {
+    wl_buffer_destroy(b->buffer);
+    ::munmap(b->pixels, b->bytes);
+  }
+  buffers_.clear();
+  current_ = nullptr;
+  width_ = 0;
+  height_ = 0;
+}
+
+}  // namespace qs
