@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/EndSignals.h"
 #include "platform/x11/Requests.h"
