@@ -4,11 +4,9 @@
 # 80 Hz schedule; request_floor waits as the saver does and sends one request a
 # step; x_window (from the tests) makes the plain window module mode draws into.
 enable_language(C)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(BENCH_XCB REQUIRED IMPORTED_TARGET xcb)
 
 add_executable(show_probe ${CMAKE_CURRENT_LIST_DIR}/show_probe.cpp)
-target_link_libraries(show_probe PRIVATE PkgConfig::BENCH_XCB qs_warnings)
+target_link_libraries(show_probe PRIVATE PkgConfig::XCB qs_warnings)
 
 add_executable(x11_show ${CMAKE_CURRENT_LIST_DIR}/x11_show.cpp)
 target_link_libraries(x11_show PRIVATE qs_x11 qs_freetype qs_warnings)
@@ -16,7 +14,7 @@ target_link_libraries(x11_show PRIVATE qs_x11 qs_freetype qs_warnings)
 add_executable(bare_sleep ${CMAKE_CURRENT_LIST_DIR}/bare_sleep.c)
 
 add_executable(request_floor ${CMAKE_CURRENT_LIST_DIR}/request_floor.c)
-target_link_libraries(request_floor PRIVATE PkgConfig::BENCH_XCB)
+target_link_libraries(request_floor PRIVATE PkgConfig::XCB)
 
 # The show's own work per wait and per step, on a frame buffer without a display.
 add_executable(bench_show ${CMAKE_CURRENT_LIST_DIR}/bench_show.cpp)

@@ -25,7 +25,7 @@ esac
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libfreetype-dev libfontconfig-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinerama0-dev
-  libgtest-dev libbenchmark-dev)
+  libxcb-keysyms1-dev x11proto-dev libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xserver-xephyr xauth xdotool x11-utils x11-xserver-utils imagemagick procps time file
   g++-mingw-w64-i686 wine wine32:i386 libxinerama1:i386 fonts-wqy-microhei)
 # The Windows installer (.msi), made by msitools' wixl with no Windows or Wine.

@@ -19,11 +19,15 @@ endforeach()
 add_executable(frame_check ${CMAKE_CURRENT_LIST_DIR}/e2e/frame_check.cpp)
 target_link_libraries(frame_check PRIVATE qs_warnings)
 
+# The own window's end keys as the keyboard's mapping places them, on an Xvfb
+# the test starts itself.
+add_executable(own_window_keys_test ${CMAKE_CURRENT_LIST_DIR}/e2e/own_window_keys_test.cpp)
+target_link_libraries(own_window_keys_test PRIVATE qs_x11 qs_warnings GTest::gtest_main)
+gtest_discover_tests(own_window_keys_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS e2e TIMEOUT 60)
+
 # A plain window for module mode, and the close request a window manager sends.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(XCB_ONLY REQUIRED IMPORTED_TARGET xcb)
 add_executable(x_window ${CMAKE_CURRENT_LIST_DIR}/e2e/x_window.cpp)
-target_link_libraries(x_window PRIVATE PkgConfig::XCB_ONLY qs_warnings)
+target_link_libraries(x_window PRIVATE PkgConfig::XCB qs_warnings)
 
 foreach(script startup saver_stops single_instance server_names frame ends module monitors resize bad_starts
     stalled_server start_segments window_manners module_screens window small_screen huge_scale direct_colour)

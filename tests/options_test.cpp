@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/PlainWindow.h"
+#include "platform/x11/OwnWindow.h"
 #include "platform/x11/Target.h"
 
 namespace qs {
@@ -27,53 +27,54 @@ TEST(ProgramOptions, NameTheTargetOrTheText) {
     std::vector<std::string> args;
     bool own;
     Kind kind;
-    std::uint32_t id;
+    std::optional<std::uint32_t> window;  // the daemon's window; none for -root's
     InfoRequest info;
   };
+  const std::optional<std::uint32_t> none;
   const std::vector<Case> cases = {
       // Windows switches: Dispatch reads them, and a saver they start is full screen.
-      {{}, false, Kind::FullScreen, 0, InfoRequest::None},
-      {{"/s"}, false, Kind::FullScreen, 0, InfoRequest::None},
-      {{"/x"}, false, Kind::FullScreen, 0, InfoRequest::None},
-      {{"/"}, false, Kind::FullScreen, 0, InfoRequest::None},
-      {{"/c:123"}, false, Kind::FullScreen, 0, InfoRequest::None},
-      {{"/p", "4711"}, false, Kind::FullScreen, 0, InfoRequest::None},
+      {{}, false, Kind::FullScreen, none, InfoRequest::None},
+      {{"/s"}, false, Kind::FullScreen, none, InfoRequest::None},
+      {{"/x"}, false, Kind::FullScreen, none, InfoRequest::None},
+      {{"/"}, false, Kind::FullScreen, none, InfoRequest::None},
+      {{"/c:123"}, false, Kind::FullScreen, none, InfoRequest::None},
+      {{"/p", "4711"}, false, Kind::FullScreen, none, InfoRequest::None},
       // What follows a Windows switch is not read, options included.
-      {{"/s", "-window-id", "0xffffffff"}, false, Kind::FullScreen, 0, InfoRequest::None},
-      {{"/s", "--help"}, false, Kind::FullScreen, 0, InfoRequest::None},
-      {{"/c", "-bogus"}, false, Kind::FullScreen, 0, InfoRequest::None},
+      {{"/s", "-window-id", "0xffffffff"}, false, Kind::FullScreen, none, InfoRequest::None},
+      {{"/s", "--help"}, false, Kind::FullScreen, none, InfoRequest::None},
+      {{"/c", "-bogus"}, false, Kind::FullScreen, none, InfoRequest::None},
       // The program's own options.
-      {{"-root"}, true, Kind::Root, 0, InfoRequest::None},
-      {{"--root"}, true, Kind::Root, 0, InfoRequest::None},  // as XScreenSaver passes it on
-      {{"-window-id", "4194311"}, true, Kind::Window, 4194311, InfoRequest::None},
-      {{"--window-id", "0x400007"}, true, Kind::Window, 0x400007, InfoRequest::None},
-      {{"--window-id=0X400007"}, true, Kind::Window, 0x400007, InfoRequest::None},
-      {{"-window-id=0xffffffff"}, true, Kind::Window, 0xffffffffu, InfoRequest::None},
-      {{"-window"}, true, Kind::Plain, 0, InfoRequest::None},
-      {{"--window"}, true, Kind::Plain, 0, InfoRequest::None},
+      {{"-root"}, true, Kind::DaemonWindow, none, InfoRequest::None},
+      {{"--root"}, true, Kind::DaemonWindow, none, InfoRequest::None},  // as XScreenSaver passes it on
+      {{"-window-id", "4194311"}, true, Kind::DaemonWindow, 4194311, InfoRequest::None},
+      {{"--window-id", "0x400007"}, true, Kind::DaemonWindow, 0x400007, InfoRequest::None},
+      {{"--window-id=0X400007"}, true, Kind::DaemonWindow, 0x400007, InfoRequest::None},
+      {{"-window-id=0xffffffff"}, true, Kind::DaemonWindow, 0xffffffffu, InfoRequest::None},
+      {{"-window"}, true, Kind::OwnWindow, none, InfoRequest::None},
+      {{"--window"}, true, Kind::OwnWindow, none, InfoRequest::None},
       // The last target counts.
-      {{"-root", "-window"}, true, Kind::Plain, 0, InfoRequest::None},
-      {{"-window", "-window-id", "7"}, true, Kind::Window, 7, InfoRequest::None},
-      {{"-window-id", "7", "-root"}, true, Kind::Root, 0, InfoRequest::None},
+      {{"-root", "-window"}, true, Kind::OwnWindow, none, InfoRequest::None},
+      {{"-window", "-window-id", "7"}, true, Kind::DaemonWindow, 7, InfoRequest::None},
+      {{"-window-id", "7", "-root"}, true, Kind::DaemonWindow, none, InfoRequest::None},
       // Accepted and ignored, one dash or two, as XScreenSaver may pass them.
-      {{"-root", "-fps"}, true, Kind::Root, 0, InfoRequest::None},
+      {{"-root", "-fps"}, true, Kind::DaemonWindow, none, InfoRequest::None},
       {{"--root", "--fps", "--install", "--visual", "TrueColor", "--delay", "20000"},
        true,
-       Kind::Root,
-       0,
+       Kind::DaemonWindow,
+       none,
        InfoRequest::None},
-      {{"-visual=default", "-delay=0", "-window-id", "9"}, true, Kind::Window, 9, InfoRequest::None},
-      {{"-fps"}, true, Kind::FullScreen, 0, InfoRequest::None},
+      {{"-visual=default", "-delay=0", "-window-id", "9"}, true, Kind::DaemonWindow, 9, InfoRequest::None},
+      {{"-fps"}, true, Kind::FullScreen, none, InfoRequest::None},
       // --help and --version: the first decides, and what follows is not read.
-      {{"--help"}, true, Kind::FullScreen, 0, InfoRequest::Help},
-      {{"-h"}, true, Kind::FullScreen, 0, InfoRequest::Help},
-      {{"-help"}, true, Kind::FullScreen, 0, InfoRequest::Help},
-      {{"--version"}, true, Kind::FullScreen, 0, InfoRequest::Version},
-      {{"-root", "-h"}, true, Kind::Root, 0, InfoRequest::Help},
-      {{"-window-id", "0x1", "--help"}, true, Kind::Window, 1, InfoRequest::Help},
-      {{"--help", "--version"}, true, Kind::FullScreen, 0, InfoRequest::Help},
-      {{"--version", "--help"}, true, Kind::FullScreen, 0, InfoRequest::Version},
-      {{"--version", "-bogus", "extra"}, true, Kind::FullScreen, 0, InfoRequest::Version},
+      {{"--help"}, true, Kind::FullScreen, none, InfoRequest::Help},
+      {{"-h"}, true, Kind::FullScreen, none, InfoRequest::Help},
+      {{"-help"}, true, Kind::FullScreen, none, InfoRequest::Help},
+      {{"--version"}, true, Kind::FullScreen, none, InfoRequest::Version},
+      {{"-root", "-h"}, true, Kind::DaemonWindow, none, InfoRequest::Help},
+      {{"-window-id", "0x1", "--help"}, true, Kind::DaemonWindow, 1, InfoRequest::Help},
+      {{"--help", "--version"}, true, Kind::FullScreen, none, InfoRequest::Help},
+      {{"--version", "--help"}, true, Kind::FullScreen, none, InfoRequest::Version},
+      {{"--version", "-bogus", "extra"}, true, Kind::FullScreen, none, InfoRequest::Version},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -82,7 +83,7 @@ TEST(ProgramOptions, NameTheTargetOrTheText) {
     ASSERT_TRUE(ParseProgramOptions(c.args, options, error)) << error;
     EXPECT_EQ(options.own, c.own);
     EXPECT_EQ(options.target.kind, c.kind);
-    EXPECT_EQ(options.target.id, c.id);
+    EXPECT_EQ(options.target.window, c.window);
     EXPECT_EQ(options.info, c.info);
     EXPECT_FALSE(options.target.geometry);
   }
@@ -149,7 +150,7 @@ TEST(ProgramOptions, GeometryGoesWithTheWindow) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(ParseProgramOptions(args, options, error)) << error;
-    EXPECT_EQ(options.target.kind, Kind::Plain);
+    EXPECT_EQ(options.target.kind, Kind::OwnWindow);
     ASSERT_TRUE(options.target.geometry);
     EXPECT_EQ(options.target.geometry->width, 400);
     EXPECT_EQ(options.target.geometry->height, 300);

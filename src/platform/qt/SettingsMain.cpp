@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/posix/InstanceKey.h"
-#include "platform/posix/Launch.h"
+#include "platform/posix/SettingsHandOver.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/qt/Form2Dialog.h"
 #include "platform/qt/PasswordMessage.h"

@@ -130,7 +130,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
     do {
       Flush();
       const int events = Pump(deadlineNs, clock_);
-      AfterEvents();
+      FollowChanges();
       if (events == 0) break;  // the deadline
     } while (!acted_);
     MakeWritable();
@@ -156,9 +156,11 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
   }
 
   // --- the layout ---
-  // After a batch of events: a close, a changed layout (which the show repaints
-  // once it may draw), and whatever that puts up.
-  void AfterEvents() {
+  // Follows what a batch of events changed: a close stops the show, a gone
+  // output has the others' toplevels made anew, a changed layout is laid out
+  // and put up, and the show hears of new displays (it repaints them once it
+  // may draw).
+  void FollowChanges() {
     if (closed_) Stop();
     if (renew_) {
       // An output went: the compositor may have moved the others' surfaces out

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 #include "surface/FrameBuffer.h"
 
 namespace qs {

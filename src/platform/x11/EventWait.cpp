@@ -3,7 +3,7 @@
 
 #include <poll.h>
 
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 
 namespace qs {
 

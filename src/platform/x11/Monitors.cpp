@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 
 namespace qs {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 
 namespace qs {
 

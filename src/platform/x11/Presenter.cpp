@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/EndSignals.h"
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 
 namespace qs {
 
@@ -24,7 +24,7 @@ constexpr std::size_t kBurstBytes = 48 * 1024;
 
 }  // namespace
 
-void Presenter::Target(xcb_window_t window, xcb_gcontext_t gc, PixelFormat format) {
+void Presenter::UseWindow(xcb_window_t window, xcb_gcontext_t gc, PixelFormat format) {
   window_ = window;
   gc_ = gc;
   format_ = std::move(format);

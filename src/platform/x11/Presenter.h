@@ -20,7 +20,7 @@
 // fill: nothing to convert, copy or read.
 //
 // Nothing here waits on the server but the attach of a new segment, which waits
-// as Ask (Xcb.h) does: no put has a reply, and the puts go out only as far as
+// as Ask (Requests.h) does: no put has a reply, and the puts go out only as far as
 // the connection takes them without blocking. What it cannot take yet waits in
 // the presenter (Backlog) and goes when the socket has room again (Drain), so a
 // stalled server never stops the process in a write. A segment is marked for
@@ -51,7 +51,7 @@ class Presenter {
   Presenter& operator=(const Presenter&) = delete;
 
   // The window the puts go to, its graphics context and its pixels' format.
-  void Target(xcb_window_t window, xcb_gcontext_t gc, PixelFormat format);
+  void UseWindow(xcb_window_t window, xcb_gcontext_t gc, PixelFormat format);
 
   // A fresh black buffer of this size and scale (with a segment of its size).
   void Resize(int width, int height, int dpi);

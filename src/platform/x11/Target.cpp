@@ -154,12 +154,12 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
         options.info = InfoRequest::Version;
         return true;
       case Option::Root:
-        options.target.kind = SaverTarget::Kind::Root;
-        options.target.id = 0;
+        options.target.kind = SaverTarget::Kind::DaemonWindow;
+        options.target.window.reset();
         break;
       case Option::Window:
-        options.target.kind = SaverTarget::Kind::Plain;
-        options.target.id = 0;
+        options.target.kind = SaverTarget::Kind::OwnWindow;
+        options.target.window.reset();
         break;
       case Option::WindowId: {
         const std::optional<std::uint32_t> id = ParseWindowId(*value);
@@ -167,8 +167,8 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
           error = "not a window id: '" + std::string(*value) + "'";
           return false;
         }
-        options.target.kind = SaverTarget::Kind::Window;
-        options.target.id = *id;
+        options.target.kind = SaverTarget::Kind::DaemonWindow;
+        options.target.window = *id;
         break;
       }
       case Option::Geometry:
@@ -195,7 +195,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
         break;
     }
   }
-  if (options.target.geometry && options.target.kind != SaverTarget::Kind::Plain) {
+  if (options.target.geometry && options.target.kind != SaverTarget::Kind::OwnWindow) {
     error = "-geometry is for -window only";
     options.misuse = true;
     return false;

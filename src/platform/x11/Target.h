@@ -1,7 +1,7 @@
 // The Linux program's command line: a Windows switch, which Dispatch reads, or
-// the program's own options, which name where the saver draws (its own windows
-// over every monitor, a window another program made (module mode), or an
-// ordinary window of its own) or ask for --help or --version.
+// the program's own options, which name where the saver draws (full screen, a
+// screen-saver daemon's window, or an ordinary window of its own) or ask for
+// --help or --version.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +24,18 @@ struct WindowGeometry {
   bool xFromRight = false, yFromBottom = false;
 };
 
+// Where the saver draws, which is also how it runs there.
 struct SaverTarget {
   enum class Kind {
-    FullScreen,  // its own windows over every monitor
-    Root,        // the window named by XSCREENSAVER_WINDOW, else the root window
-    Window,      // the window Id
-    Plain,       // an ordinary window of its own, which input does not end
+    FullScreen,    // its own window over every monitor, which input ends (/s)
+    DaemonWindow,  // a window a screen-saver daemon made (-root, -window-id), only drawn into
+    OwnWindow,     // an ordinary window of its own (-window), which input does not end
   };
   Kind kind = Kind::FullScreen;
-  std::uint32_t id = 0;
-  std::optional<WindowGeometry> geometry;  // the plain window's, from -geometry
+  // The daemon's window -window-id names; none for -root, which means the one
+  // XSCREENSAVER_WINDOW names, else the root window.
+  std::optional<std::uint32_t> window;
+  std::optional<WindowGeometry> geometry;  // the own window's, from -geometry
 };
 
 // An X window id: decimal or 0x-hex, nonzero, 32 bits, nothing else around it.

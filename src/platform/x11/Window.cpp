@@ -1,22 +1,39 @@
-// The saver's window: full screen or foreign.
+// The saver's window: full screen, or made elsewhere; the display's screens.
 #include "platform/x11/Window.h"
 
 #include <string>
+#include <vector>
 
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 
 namespace qs {
 
-XWindow::XWindow(xcb_connection_t* c, int screenNumber) : c_(c) {
-  const xcb_setup_t* setup = xcb_get_setup(c_);
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
-  if (it.rem == 0) throw StartFailure("the display has no screen " + std::to_string(screenNumber));
-  screen_ = it.data;
+namespace {
+
+// The display's screens, in the order of the connection's setup.
+std::vector<const xcb_screen_t*> Screens(xcb_connection_t* c) {
+  std::vector<const xcb_screen_t*> screens;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it))
+    screens.push_back(it.data);
+  return screens;
 }
 
-XWindow::Size XWindow::OpenForeign(xcb_window_t window) {
-  module_ = true;
+}  // namespace
+
+const xcb_screen_t& ScreenNumbered(xcb_connection_t* c, int number) {
+  const std::vector<const xcb_screen_t*> screens = Screens(c);
+  if (number < 0 || static_cast<std::size_t>(number) >= screens.size())
+    throw StartFailure("the display has no screen " + std::to_string(number));
+  return *screens[static_cast<std::size_t>(number)];
+}
+
+const xcb_screen_t* ScreenOfRoot(xcb_connection_t* c, xcb_window_t root) {
+  for (const xcb_screen_t* screen : Screens(c))
+    if (screen->root == root) return screen;
+  return nullptr;
+}
+
+XWindow::Size XWindow::Adopt(xcb_window_t window) {
   window_ = window;
   const auto geometry = Take(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
   const auto attributes = Take(xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr));
@@ -25,10 +42,10 @@ XWindow::Size XWindow::OpenForeign(xcb_window_t window) {
     throw StartFailure("window " + Hex(window) + " cannot be drawn into (input only)");
   // The window may be on another screen than the display's default: its visual
   // is one of that screen's.
-  const xcb_screen_t* screen = ScreenOfRoot(geometry->root);
+  const xcb_screen_t* screen = ScreenOfRoot(c_, geometry->root);
   if (screen == nullptr) throw StartFailure("window " + Hex(window) + " is on no screen of the display");
   format_ = FormatForVisual(c_, *screen, attributes->visual, geometry->depth, attributes->colormap);
-  // Our own selection on the daemon's window: its exposes, size and end.
+  // Our own selection on the window: its exposes, size and end.
   const std::uint32_t mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   CheckRequest(c_, xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask),
                "cannot watch window " + Hex(window));
@@ -92,7 +109,6 @@ void XWindow::Cover(int width, int height) {
 void XWindow::ClearAll() { xcb_clear_area(c_, 0, window_, 0, 0, 0, 0); }
 
 void XWindow::Show(bool visible) {
-  if (module_) return;
   if (visible) {
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_map_window(c_, window_);
@@ -111,20 +127,12 @@ void XWindow::Show(bool visible) {
 }
 
 void XWindow::ShowCursor(bool visible) {
-  if (module_) return;
   const std::uint32_t cursor = visible ? std::uint32_t{XCB_CURSOR_NONE} : blankCursor_;
   xcb_change_window_attributes(c_, window_, XCB_CW_CURSOR, &cursor);
 }
 
 bool XWindow::IsCloseRequest(const xcb_client_message_event_t& message) const {
-  return !module_ && message.window == window_ && message.type == atoms_.protocols &&
-         message.data.data32[0] == atoms_.deleteWindow;
-}
-
-const xcb_screen_t* XWindow::ScreenOfRoot(xcb_window_t root) const {
-  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c_)); it.rem > 0; xcb_screen_next(&it))
-    if (it.data->root == root) return it.data;
-  return nullptr;
+  return message.window == window_ && message.type == atoms_.protocols && message.data.data32[0] == atoms_.deleteWindow;
 }
 
 void XWindow::MakeGc() {

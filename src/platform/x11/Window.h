@@ -3,10 +3,10 @@
 // - Full screen (/s): one black override-redirect window over the whole screen,
 //   so every monitor is covered, titled "Form1", with a blank cursor, taking the
 //   keyboard focus when it is shown.
-// - Module mode (-root, -window-id): a window another program made (a
-//   screen-saver daemon's). Nothing is created, moved, raised or grabbed there,
-//   the cursor is left alone and input is not read: the daemon owns those. Only
-//   its exposes, size and end are watched.
+// - A window made elsewhere: a screen-saver daemon's (-root, -window-id), or the
+//   saver's own ordinary window (-window), which OwnWindow makes. It is only
+//   drawn into: nothing is moved, raised or grabbed there, and the cursor is
+//   left alone. Only its exposes, size and end are watched here.
 // Either way the pixels are written in the format of the window's visual, of
 // whatever depth (PixelFormat.h), looked up in the window's own screen. The
 // full-screen window takes the screen's default visual, or a true-colour one
@@ -27,24 +27,29 @@
 
 namespace qs {
 
+// The screen of that number on the connection; throws StartFailure when there
+// is none.
+const xcb_screen_t& ScreenNumbered(xcb_connection_t* c, int number);
+// The screen whose root is this window; null when there is none.
+const xcb_screen_t* ScreenOfRoot(xcb_connection_t* c, xcb_window_t root);
+
 class XWindow {
  public:
-  // The screen of that number on the connection; throws StartFailure when there
-  // is none.
-  XWindow(xcb_connection_t* c, int screenNumber);
+  // A window on this screen of the connection.
+  XWindow(xcb_connection_t* c, const xcb_screen_t& screen) : c_(c), screen_(&screen) {}
 
-  // Module mode: takes the foreign window, watches it and returns its size.
+  // A window made elsewhere: takes it, watches it and returns its size.
   struct Size {
     int width = 0;
     int height = 0;
   };
-  Size OpenForeign(xcb_window_t window);
+  Size Adopt(xcb_window_t window);
   // Full screen: creates the window over the screen as it is now, unmapped.
   void OpenFullScreen();
 
   // Full screen: moves and sizes the window to cover a screen of this size.
   void Cover(int width, int height);
-  // Paints the whole window in its background, black.
+  // Full screen: paints the whole window in its background, black.
   void ClearAll();
   // Full screen: maps and raises the window and gives it the focus (sent at
   // once), or unmaps it (sent with the next flush).
@@ -52,10 +57,10 @@ class XWindow {
   // Full screen: the cursor over the window, blank or the parent's (sent with
   // the next flush).
   void ShowCursor(bool visible);
-  // Whether a client message asks the window to close (WM_DELETE_WINDOW).
+  // Full screen: whether a client message asks the window to close
+  // (WM_DELETE_WINDOW).
   [[nodiscard]] bool IsCloseRequest(const xcb_client_message_event_t& message) const;
 
-  [[nodiscard]] bool Module() const { return module_; }
   [[nodiscard]] xcb_window_t Id() const { return window_; }
   [[nodiscard]] xcb_gcontext_t Gc() const { return gc_; }
   // The format of the window's pixels; valid once the window is open.
@@ -65,15 +70,12 @@ class XWindow {
   [[nodiscard]] int ScreenHeight() const { return screen_->height_in_pixels; }
 
  private:
-  // The screen whose root is this window.
-  const xcb_screen_t* ScreenOfRoot(xcb_window_t root) const;
   void SetProperties();
   void MakeGc();
   void MakeBlankCursor();
 
   xcb_connection_t* c_;
-  xcb_screen_t* screen_ = nullptr;
-  bool module_ = false;
+  const xcb_screen_t* screen_;
   xcb_window_t window_ = 0;
   xcb_gcontext_t gc_ = 0;
   PixelFormat format_;

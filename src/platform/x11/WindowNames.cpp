@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/x11/Xcb.h"
+#include "platform/x11/Requests.h"
 
 namespace qs {
 

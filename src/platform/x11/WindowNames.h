@@ -1,6 +1,6 @@
 // What tells a window manager whose window it is: its title, its class, the
 // close protocol, and the machine and process it belongs to. The saver's own
-// windows, full screen and plain, name themselves the same way.
+// windows, full screen and the own window, name themselves the same way.
 #pragma once
 
 #include <xcb/xcb.h>

@@ -18,9 +18,9 @@
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/EventWait.h"
 #include "platform/x11/Monitors.h"
-#include "platform/x11/PlainWindow.h"
+#include "platform/x11/OwnWindow.h"
+#include "platform/x11/Requests.h"
 #include "platform/x11/Window.h"
-#include "platform/x11/Xcb.h"
 #include "saver/Host.h"
 #include "saver/Scene.h"
 
@@ -28,58 +28,62 @@ namespace qs {
 
 namespace {
 
-// The plain window's first size in logical pixels: the scene with a margin.
-constexpr int kPlainWidth = 800;
-constexpr int kPlainHeight = 400;
+// The own window's first size in logical pixels: the scene with a margin.
+constexpr int kOwnWindowWidth = 800;
+constexpr int kOwnWindowHeight = 400;
+
+using Kind = SaverTarget::Kind;
 
 class XcbSaver final : public Host, private EventSink {
  public:
-  XcbSaver(xcb_connection_t* c, int screenNumber, Clock& clock, SharedMemory policy, EventWait& wait)
+  XcbSaver(xcb_connection_t* c, const xcb_screen_t& screen, Clock& clock, SharedMemory policy, EventWait& wait)
       : c_(c),
         clock_(clock),
         wait_(wait),
-        window_(c, screenNumber),
-        plain_(c, screenNumber),
-        monitors_(c, window_.Root()),
-        scale_(c, window_.Root()),
+        window_(c, screen),
+        own_(c, screen),
+        monitors_(c, screen.root),
+        scale_(c, screen.root),
         presenter_(c, policy) {
     wait_.Watch(c);
   }
 
-  // Module mode: draws into a window another program made.
-  void OpenForeign(xcb_window_t window) {
-    const XWindow::Size size = window_.OpenForeign(window);
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
+  // Full screen: one black window over the whole screen, mapped by ShowWindow.
+  void OpenFullScreen() {
+    kind_ = Kind::FullScreen;
+    window_.OpenFullScreen();
+    monitors_.Watch();
+    scale_.Watch(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    presenter_.UseWindow(window_.Id(), window_.Gc(), window_.Format());
+    rootWidth_ = window_.ScreenWidth();
+    rootHeight_ = window_.ScreenHeight();
+    Relayout();
+  }
+
+  // The daemon's window: drawn into, nothing more.
+  void OpenDaemonWindow(xcb_window_t window) {
+    kind_ = Kind::DaemonWindow;
+    const XWindow::Size size = window_.Adopt(window);
+    presenter_.UseWindow(window_.Id(), window_.Gc(), window_.Format());
     // The desktop's scale, from the root window: together with our selection on
     // the window itself when the daemon's window is the root.
     scale_.Watch(window == window_.Root() ? XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
-    FitForeign(size.width, size.height);
+    FitWindow(size.width, size.height);
   }
 
   // The saver's own window (-window): made here, at the geometry's size and
   // place if one is given, then drawn into as a daemon's window is; only q,
   // Escape and its close button end the show.
-  void OpenPlain(const std::optional<WindowGeometry>& geometry) {
+  void OpenOwnWindow(const std::optional<WindowGeometry>& geometry) {
+    kind_ = Kind::OwnWindow;
     scale_.Watch(0);
     const int dpi = scale_.Dpi();
-    const xcb_window_t id =
-        plain_.Create(kPlainWidth * dpi / FrameBuffer::kBaseDpi, kPlainHeight * dpi / FrameBuffer::kBaseDpi, geometry);
-    plainMode_ = true;
-    const XWindow::Size size = window_.OpenForeign(id);
-    plain_.WatchKeys();
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
-    FitForeign(size.width, size.height);
-  }
-
-  // Full screen: one black window over the whole screen, mapped by ShowWindow.
-  void OpenFullScreen() {
-    window_.OpenFullScreen();
-    monitors_.Watch();
-    scale_.Watch(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    presenter_.Target(window_.Id(), window_.Gc(), window_.Format());
-    rootWidth_ = window_.ScreenWidth();
-    rootHeight_ = window_.ScreenHeight();
-    Relayout();
+    const xcb_window_t id = own_.Create(kOwnWindowWidth * dpi / FrameBuffer::kBaseDpi,
+                                        kOwnWindowHeight * dpi / FrameBuffer::kBaseDpi, geometry);
+    const XWindow::Size size = window_.Adopt(id);
+    own_.WatchKeys();
+    presenter_.UseWindow(window_.Id(), window_.Gc(), window_.Format());
+    FitWindow(size.width, size.height);
   }
 
   FrameBuffer& Buffer() { return presenter_.Buffer(); }
@@ -90,12 +94,14 @@ class XcbSaver final : public Host, private EventSink {
   // On Linux the desktop owns idle and power management: the switch is state only.
   bool GetScreenSaveActive() override { return screenSaveActive_; }
   void SetScreenSaveActive(bool active) override { screenSaveActive_ = active; }
-  void ShowCursor(bool visible) override { window_.ShowCursor(visible); }
+  // Only the full-screen window's cursor is the saver's; elsewhere it stays.
+  void ShowCursor(bool visible) override {
+    if (kind_ == Kind::FullScreen) window_.ShowCursor(visible);
+  }
+  // The daemon maps and unmaps its own window.
   void ShowWindow(bool visible) override {
-    if (plainMode_)
-      plain_.Show(visible);
-    else
-      window_.Show(visible);
+    if (kind_ == Kind::FullScreen) window_.Show(visible);
+    if (kind_ == Kind::OwnWindow) own_.Show(visible);
   }
   std::vector<Display> Displays() override { return displays_; }
   void SizeBuffer(int deviceWidth, int deviceHeight, int dpi) override {
@@ -146,8 +152,9 @@ class XcbSaver final : public Host, private EventSink {
     return true;
   }
 
-  // Module mode: the window is the scene's one display; true when it changed.
-  bool FitForeign(int width, int height) {
+  // A daemon's window or our own: the window is the scene's one display; true
+  // when it changed.
+  bool FitWindow(int width, int height) {
     const std::vector<Display> displays = {
         Display{0, 0, std::max(width, 1), std::max(height, 1), scale_.Dpi(), true, true}};
     if (displays == displays_) return false;
@@ -157,11 +164,11 @@ class XcbSaver final : public Host, private EventSink {
     return true;
   }
 
-  // An expose: the scene from the buffer, and black around it in a foreign window
-  // (ours has a black background the server paints).
+  // An expose: the scene from the buffer, and black around it in a window made
+  // elsewhere (the full-screen window has a black background the server paints).
   void Repaint(const DeviceRect& exposed) {
     if (gone_ || exposed.Empty()) return;
-    if (window_.Module()) presenter_.FillBlack(exposed.Left, exposed.Top, exposed.Width(), exposed.Height());
+    if (kind_ != Kind::FullScreen) presenter_.FillBlack(exposed.Left, exposed.Top, exposed.Width(), exposed.Height());
     // Only the part of the buffer on the scene's display.
     const Display& scene = displays_[static_cast<std::size_t>(scene::PrimaryIndex(displays_))];
     const DeviceRect r = exposed.Within(DeviceRect{scene.X, scene.Y, scene.X + scene.Width, scene.Y + scene.Height});
@@ -181,84 +188,41 @@ class XcbSaver final : public Host, private EventSink {
   bool Backlog() override { return presenter_.Backlog(); }
   void Writable() override { presenter_.Drain(); }
 
+  // What a batch of events leaves to do once it is read.
+  struct Batch {
+    bool act = false;       // the show has something to act on
+    bool relayout = false;  // full screen: the screen or its monitors may have changed
+    bool rescale = false;   // the desktop's scale may have changed
+    int width = 0;          // a window made elsewhere: its size after the last event
+    int height = 0;
+    DeviceRect exposed;
+  };
+
   // Handles every pending event; true when the show has something to act on:
   // input, a stop, or a change of the displays. Anything else (an expose, which
   // is repainted from the buffer here, a shared put's completion, a property
   // that is not the scale, an error) lets the wait sleep on to its deadline.
   bool Dispatch(EventSource source) override {
-    bool act = false;
-    bool relayout = false;
-    bool rescale = false;
-    DeviceRect exposed;
-    const bool module = window_.Module();
-    // Module mode: the window's size as the last fit took it, until an event says otherwise.
-    int foreignWidth = module ? displays_[0].Width : 0;
-    int foreignHeight = module ? displays_[0].Height : 0;
-    const xcb_window_t window = window_.Id();
+    Batch batch;
+    if (kind_ != Kind::FullScreen) {
+      // The window's size as the last fit took it, until an event says otherwise.
+      batch.width = displays_[0].Width;
+      batch.height = displays_[0].Height;
+    }
     while (xcb_generic_event_t* raw =
                source == EventSource::Socket ? xcb_poll_for_event(c_) : xcb_poll_for_queued_event(c_)) {
       const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
       // The top bit says the event was sent by a client; the type is the rest.
       const std::uint8_t type = event->response_type & 0x7f;
-      switch (type) {
-        case 0:  // an error: a request on a window that just went; nothing to do
+      if (SharedEvent(type, *event, batch)) continue;
+      switch (kind_) {
+        case Kind::FullScreen:
+          FullScreenEvent(type, *event, batch);
           break;
-        case XCB_KEY_PRESS:
-          if (plainMode_) {
-            if (plain_.IsEndKey(*reinterpret_cast<const xcb_key_press_event_t*>(raw))) act = Stop();
-          } else if (!module && form_ != nullptr) {
-            form_->Form_KeyDown();
-            act = true;
-          }
-          break;
-        case XCB_BUTTON_PRESS:
-          if (!module && form_ != nullptr) {
-            form_->Form_Click();
-            act = true;
-          }
-          break;
-        case XCB_MOTION_NOTIFY:
-          if (!module && form_ != nullptr) {
-            const auto* motion = reinterpret_cast<const xcb_motion_notify_event_t*>(raw);
-            form_->Form_MouseMove(static_cast<float>(motion->event_x), static_cast<float>(motion->event_y));
-            act = true;
-          }
-          break;
-        case XCB_EXPOSE: {
-          const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(raw);
-          if (expose->window == window)
-            exposed.Unite(DeviceRect{expose->x, expose->y, expose->x + expose->width, expose->y + expose->height});
-          break;
-        }
-        case XCB_CONFIGURE_NOTIFY: {
-          const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(raw);
-          if (module && configure->window == window) {
-            // Only the last size of a batch counts.
-            foreignWidth = configure->width;
-            foreignHeight = configure->height;
-          } else if (!module && configure->window == window_.Root()) {
-            relayout = true;
-          }
-          break;
-        }
-        case XCB_DESTROY_NOTIFY:
-          if (reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window == window) {
-            gone_ = true;
-            act = Stop();
-          }
-          break;
-        case XCB_CLIENT_MESSAGE: {
-          const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(raw);
-          if (window_.IsCloseRequest(*message) || (plainMode_ && plain_.IsCloseRequest(*message))) act = Stop();
-          break;
-        }
-        case XCB_MAPPING_NOTIFY:
-          if (plainMode_) plain_.MappingChanged(*reinterpret_cast<const xcb_mapping_notify_event_t*>(raw));
-          break;
-        default:
-          if (presenter_.Completed(*raw)) break;
-          if (scale_.IsChange(*raw)) rescale = true;
-          if (monitors_.IsChange(type)) relayout = !module;
+        case Kind::DaemonWindow:
+          break;  // the daemon reads the input
+        case Kind::OwnWindow:
+          OwnWindowEvent(type, *event, batch);
           break;
       }
     }
@@ -267,26 +231,115 @@ class XcbSaver final : public Host, private EventSink {
       std::fflush(nullptr);
       std::_Exit(1);
     }
-    const bool newScale = rescale && scale_.Reread();
-    if (newScale && !module) relayout = true;
-    // A new size, or the same one at a new scale: the display differs either way.
-    if (module && !gone_ && FitForeign(foreignWidth, foreignHeight)) act = true;
-    if (relayout && Relayout()) act = true;
-    Repaint(exposed);
-    return act;
+    const bool newScale = batch.rescale && scale_.Reread();
+    if (kind_ == Kind::FullScreen) {
+      // A new scale is a new layout of the monitors.
+      if ((batch.relayout || newScale) && Relayout()) batch.act = true;
+    } else if (!gone_ && FitWindow(batch.width, batch.height)) {
+      // A new size, or the same one at a new scale: the display differs either way.
+      batch.act = true;
+    }
+    Repaint(batch.exposed);
+    return batch.act;
+  }
+
+  // What every mode does alike: the window's exposes, size and end, errors, a
+  // shared put's completion and the desktop's scale. False for an event whose
+  // handling is the mode's.
+  bool SharedEvent(std::uint8_t type, const xcb_generic_event_t& event, Batch& batch) {
+    switch (type) {
+      case 0:  // an error: a request on a window that just went; nothing to do
+        return true;
+      case XCB_EXPOSE: {
+        const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
+        if (expose.window == window_.Id())
+          batch.exposed.Unite(DeviceRect{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
+        return true;
+      }
+      case XCB_CONFIGURE_NOTIFY: {
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (kind_ == Kind::FullScreen) {
+          if (configure.window == window_.Root()) batch.relayout = true;
+        } else if (configure.window == window_.Id()) {
+          // Only the last size of a batch counts.
+          batch.width = configure.width;
+          batch.height = configure.height;
+        }
+        return true;
+      }
+      case XCB_DESTROY_NOTIFY:
+        if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == window_.Id()) {
+          gone_ = true;
+          batch.act = Stop();
+        }
+        return true;
+      default:
+        if (presenter_.Completed(event)) return true;
+        if (scale_.IsChange(event)) {
+          batch.rescale = true;
+          return true;
+        }
+        return false;
+    }
+  }
+
+  // Full screen: input goes to the show's handlers, a close request stops it,
+  // and RandR tells of new monitors.
+  void FullScreenEvent(std::uint8_t type, const xcb_generic_event_t& event, Batch& batch) {
+    const bool input = type == XCB_KEY_PRESS || type == XCB_BUTTON_PRESS || type == XCB_MOTION_NOTIFY;
+    if (input && form_ == nullptr) return;  // no show yet to hand it to
+    switch (type) {
+      case XCB_KEY_PRESS:
+        form_->Form_KeyDown();
+        batch.act = true;
+        break;
+      case XCB_BUTTON_PRESS:
+        form_->Form_Click();
+        batch.act = true;
+        break;
+      case XCB_MOTION_NOTIFY: {
+        const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+        form_->Form_MouseMove(static_cast<float>(motion.event_x), static_cast<float>(motion.event_y));
+        batch.act = true;
+        break;
+      }
+      case XCB_CLIENT_MESSAGE:
+        if (window_.IsCloseRequest(reinterpret_cast<const xcb_client_message_event_t&>(event))) batch.act = Stop();
+        break;
+      default:
+        if (monitors_.IsChange(type)) batch.relayout = true;
+        break;
+    }
+  }
+
+  // The own window: only q, Escape and the close button end the show.
+  void OwnWindowEvent(std::uint8_t type, const xcb_generic_event_t& event, Batch& batch) {
+    switch (type) {
+      case XCB_KEY_PRESS:
+        if (own_.IsEndKey(reinterpret_cast<const xcb_key_press_event_t&>(event))) batch.act = Stop();
+        break;
+      case XCB_CLIENT_MESSAGE:
+        if (own_.IsCloseRequest(reinterpret_cast<const xcb_client_message_event_t&>(event))) batch.act = Stop();
+        break;
+      case XCB_MAPPING_NOTIFY:
+        own_.MappingChanged(reinterpret_cast<const xcb_mapping_notify_event_t&>(event));
+        break;
+      default:
+        break;
+    }
   }
 
   xcb_connection_t* c_;
+  Kind kind_ = Kind::FullScreen;  // how the saver runs, as the window was opened
   Clock& clock_;
   EventWait& wait_;
   XWindow window_;
-  PlainWindow plain_;
-  bool plainMode_ = false;  // the window is the saver's own plain window
+  OwnWindow own_;
   Monitors monitors_;
   DesktopScale scale_;
   Presenter presenter_;
   Form1* form_ = nullptr;
-  bool gone_ = false;  // the foreign window was destroyed: nothing more to put
+  bool gone_ = false;  // the window was destroyed: nothing more to put
   bool screenSaveActive_ = true;
   int rootWidth_ = 0;
   int rootHeight_ = 0;
@@ -315,6 +368,16 @@ std::string ConnectFailure(const char* name, int error, int errorNumber) {
   return what;
 }
 
+// The window -root draws into: the one the daemon names in XSCREENSAVER_WINDOW
+// (XScreenSaver's own, over the root), else the root window itself.
+xcb_window_t RootModeWindow(xcb_window_t root) {
+  const char* named = std::getenv("XSCREENSAVER_WINDOW");
+  if (named == nullptr || *named == '\0') return root;
+  const std::optional<std::uint32_t> id = ParseWindowId(named);
+  if (!id) throw StartFailure(std::string("XSCREENSAVER_WINDOW is not a window id: '") + named + "'");
+  return *id;
+}
+
 }  // namespace
 
 int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
@@ -334,29 +397,24 @@ int RunX11Saver(const SaverTarget& target, const SaverOptions& options) {
     if (const int error = xcb_connection_has_error(c); error != 0)
       throw StartFailure(ConnectFailure(name, error, errorNumber));
 
-    XcbSaver saver(c, screenNumber, clock, options.sharedMemory, wait);
+    XcbSaver saver(c, ScreenNumbered(c, screenNumber), clock, options.sharedMemory, wait);
     SingleInstance windowInstance;  // held until the show ends the process
-    if (target.kind == SaverTarget::Kind::FullScreen) {
-      saver.OpenFullScreen();
-    } else if (target.kind == SaverTarget::Kind::Plain) {
-      saver.OpenPlain(target.geometry);
-    } else {
-      xcb_window_t window = target.id;
-      if (target.kind == SaverTarget::Kind::Root) {
-        const char* named = std::getenv("XSCREENSAVER_WINDOW");
-        if (named != nullptr && *named != '\0') {
-          const std::optional<std::uint32_t> id = ParseWindowId(named);
-          if (!id) throw StartFailure(std::string("XSCREENSAVER_WINDOW is not a window id: '") + named + "'");
-          window = *id;
-        } else {
-          window = saver.Root();
-        }
+    switch (target.kind) {
+      case Kind::FullScreen:
+        saver.OpenFullScreen();
+        break;
+      case Kind::OwnWindow:
+        saver.OpenOwnWindow(target.geometry);
+        break;
+      case Kind::DaemonWindow: {
+        const xcb_window_t window = target.window ? *target.window : RootModeWindow(saver.Root());
+        // One module per window: a daemon runs one per monitor, each in its own.
+        if (windowInstance.Acquire(InstanceName(::getuid(), ServerKey(name) + "-window-" + Hex(window))) ==
+            SingleInstance::Claim::HeldElsewhere)
+          return 0;
+        saver.OpenDaemonWindow(window);
+        break;
       }
-      // One module per window: a daemon runs one per monitor, each in its own.
-      if (windowInstance.Acquire(InstanceName(::getuid(), ServerKey(name) + "-window-" + Hex(window))) ==
-          SingleInstance::Claim::HeldElsewhere)
-        return 0;
-      saver.OpenForeign(window);
     }
 
     RunShow(saver, clock, options);  // ends the process from inside

@@ -1,19 +1,19 @@
 // The Linux saver window, straight on X through XCB.
 //
-// Three ways to run:
+// Three ways to run (SaverTarget::Kind):
 // - Full screen (/s): one black override-redirect window spanning the whole
 //   screen, so every monitor is covered; the scene runs on the primary monitor,
 //   at the desktop's scale whatever its size (a monitor smaller than the scene's
 //   place cuts the scene off at its edges). The window follows the screen's size and its monitors as they change, takes
 //   the keyboard focus, blanks the cursor, and hands every key, button and motion
 //   to Form1's handlers.
-// - Module mode (-root, -window-id): the scene is drawn into a window another
-//   program made (a screen-saver daemon's), the rest of it black, scaled down
-//   when the window is smaller than the scene. Nothing is created, moved, raised
-//   or grabbed there, the cursor is left alone and input is not read: the daemon
-//   owns those.
-// - A plain window (-window): an ordinary top-level window of its own
-//   (PlainWindow.h), which the window manager frames and the user sizes, drawn
+// - A daemon's window (-root, -window-id): the scene is drawn into a window a
+//   screen-saver daemon made, the rest of it black, scaled down when the window
+//   is smaller than the scene. Nothing is created, moved, raised or grabbed
+//   there, the cursor is left alone and input is not read: the daemon owns
+//   those.
+// - Its own window (-window): an ordinary top-level window of its own
+//   (OwnWindow.h), which the window manager frames and the user sizes, drawn
 //   into as a daemon's window is. Input does not end the show and the cursor
 //   stays; only q, Escape and the window manager's close button do.
 // Either way the desktop's scale (Xft.dpi, followed as it changes) is the
@@ -34,7 +34,7 @@
 // end. A lost X connection ends the process with one line on stderr and status 1.
 //
 // The saver is composed of rooms of its own: XWindow (Window.h) the window,
-// PlainWindow (PlainWindow.h) the plain window's making and its keys, Monitors
+// OwnWindow (OwnWindow.h) the own window's making and its keys, Monitors
 // (Monitors.h) the monitor list, Presenter (Presenter.h) the buffer and its
 // puts, EventWait (EventWait.h) the wait and the signals, and the target parsing
 // (Target.h). This file's saver joins them to the show as its Host.

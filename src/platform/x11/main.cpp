@@ -34,7 +34,7 @@
 
 #include "platform/freetype/FreeTypeGlyphs.h"
 #include "platform/posix/InstanceKey.h"
-#include "platform/posix/Launch.h"
+#include "platform/posix/SettingsHandOver.h"
 #include "platform/posix/SingleInstance.h"
 #include "platform/wayland/WaylandSaver.h"
 #include "platform/x11/X11Saver.h"

@@ -1,6 +1,7 @@
-// What queuesaver and its settings program share: the command line as the
-// dispatch reads it, where the settings program lies, and the descriptor that
-// carries the single-instance claim from one to the other.
+// The hand-over from queuesaver to its settings program, and what the two
+// share for it: the command line as the dispatch reads it, where the settings
+// program lies, and the descriptor that carries the single-instance claim from
+// one to the other.
 //
 // queuesaver itself links no Qt, so a saver start maps none of it: for the
 // settings dialog and the password message it execs queuesaver-settings in the

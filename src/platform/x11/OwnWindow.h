@@ -1,4 +1,4 @@
-// PlainWindow: the saver's own ordinary window (-window), for watching the show
+// OwnWindow: the saver's own ordinary window (-window), for watching the show
 // on the desktop.
 //
 // A top-level window the window manager frames, moves and sizes like any other,
@@ -12,9 +12,10 @@
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
-#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/x11/Target.h"
@@ -34,11 +35,10 @@ struct WindowPlace {
 WindowPlace PlaceWindow(const std::optional<WindowGeometry>& geometry, int width, int height, int screenWidth,
                         int screenHeight);
 
-class PlainWindow {
+class OwnWindow {
  public:
-  // The screen of that number on the connection; throws StartFailure when there
-  // is none.
-  PlainWindow(xcb_connection_t* c, int screenNumber);
+  // A window on this screen of the connection.
+  OwnWindow(xcb_connection_t* c, const xcb_screen_t& screen) : c_(c), screen_(&screen) {}
 
   // Creates the window, unmapped and black: this many device pixels, or as the
   // geometry says (PlaceWindow).
@@ -59,14 +59,17 @@ class PlainWindow {
   [[nodiscard]] xcb_window_t Id() const { return window_; }
 
  private:
-  // Which key codes give q, Q or Escape in the keyboard's first group.
+  // Reads the keyboard's mapping, waiting as Ask does; when the server does not
+  // answer, the keys stay as they were read last.
   void ReadKeymap();
 
+  using KeySymbols = std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)>;
+
   xcb_connection_t* c_;
-  xcb_screen_t* screen_ = nullptr;
+  const xcb_screen_t* screen_;
   xcb_window_t window_ = 0;
   WindowAtoms atoms_;
-  std::bitset<256> endKeys_;
+  KeySymbols keys_{nullptr, &xcb_key_symbols_free};  // the keyboard's mapping, once read
 };
 
 }  // namespace qs

@@ -1,4 +1,5 @@
-#include "platform/posix/Launch.h"
+// Where the settings program lies, and the command line both programs dispatch.
+#include "platform/posix/SettingsHandOver.h"
 
 #include <unistd.h>
 

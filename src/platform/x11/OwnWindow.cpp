@@ -1,12 +1,16 @@
 // The saver's own ordinary window.
-#include "platform/x11/PlainWindow.h"
+#include "platform/x11/OwnWindow.h"
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/posix/EndSignals.h"
+#include "platform/x11/Requests.h"
 #include "platform/x11/WindowNames.h"
-#include "platform/x11/Xcb.h"
 
 namespace qs {
 
@@ -14,11 +18,6 @@ namespace {
 
 constexpr std::uint32_t kEventMask =
     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-
-// The keysyms that end the show: q, Q and Escape.
-constexpr std::uint32_t kKeysymQ = 0x0071;
-constexpr std::uint32_t kKeysymShiftQ = 0x0051;
-constexpr std::uint32_t kKeysymEscape = 0xff1b;
 
 }  // namespace
 
@@ -42,14 +41,7 @@ WindowPlace PlaceWindow(const std::optional<WindowGeometry>& geometry, int width
   return place;
 }
 
-PlainWindow::PlainWindow(xcb_connection_t* c, int screenNumber) : c_(c) {
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
-  if (it.rem == 0) throw StartFailure("the display has no screen " + std::to_string(screenNumber));
-  screen_ = it.data;
-}
-
-xcb_window_t PlainWindow::Create(int width, int height, const std::optional<WindowGeometry>& geometry) {
+xcb_window_t OwnWindow::Create(int width, int height, const std::optional<WindowGeometry>& geometry) {
   atoms_ = InternWindowAtoms(c_);
 
   const WindowPlace place = PlaceWindow(geometry, width, height, screen_->width_in_pixels, screen_->height_in_pixels);
@@ -88,11 +80,11 @@ xcb_window_t PlainWindow::Create(int width, int height, const std::optional<Wind
   return window_;
 }
 
-void PlainWindow::WatchKeys() { xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &kEventMask); }
+void OwnWindow::WatchKeys() { xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &kEventMask); }
 
 // The unmap on the way out goes only if the connection takes it at once: a
 // stalled server delays no end.
-void PlainWindow::Show(bool visible) {
+void OwnWindow::Show(bool visible) {
   if (visible)
     xcb_map_window(c_, window_);
   else
@@ -100,40 +92,37 @@ void PlainWindow::Show(bool visible) {
   if (visible || HasRoom(c_)) xcb_flush(c_);
 }
 
-bool PlainWindow::IsEndKey(const xcb_key_press_event_t& press) const {
-  return press.event == window_ && endKeys_.test(press.detail);
+bool OwnWindow::IsEndKey(const xcb_key_press_event_t& press) const {
+  if (press.event != window_ || !keys_) return false;
+  // The first group's plain and shifted symbols.
+  for (const int column : {0, 1}) {
+    const xcb_keysym_t key = xcb_key_symbols_get_keysym(keys_.get(), press.detail, column);
+    if (key == XK_q || key == XK_Q || key == XK_Escape) return true;
+  }
+  return false;
 }
 
-bool PlainWindow::IsCloseRequest(const xcb_client_message_event_t& message) const {
+bool OwnWindow::IsCloseRequest(const xcb_client_message_event_t& message) const {
   return message.window == window_ && message.type == atoms_.protocols && message.format == 32 &&
          message.data.data32[0] == atoms_.deleteWindow;
 }
 
-void PlainWindow::MappingChanged(const xcb_mapping_notify_event_t& notify) {
+void OwnWindow::MappingChanged(const xcb_mapping_notify_event_t& notify) {
   if (notify.request == XCB_MAPPING_KEYBOARD) ReadKeymap();
 }
 
-void PlainWindow::ReadKeymap() {
-  const xcb_setup_t* setup = xcb_get_setup(c_);
-  const int first = setup->min_keycode;
-  const int count = setup->max_keycode - setup->min_keycode + 1;
-  const auto map = Ask(
-      c_, [&] { return xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<std::uint8_t>(count)); },
-      xcb_get_keyboard_mapping_reply);
-  if (!map) return;  // the keys stay as they were read last
-  endKeys_.reset();
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-  const int per = map->keysyms_per_keycode;
-  const int length = xcb_get_keyboard_mapping_keysyms_length(map.get());
-  for (int k = 0; k < count; ++k) {
-    // The first group's plain and shifted symbols.
-    for (int j = 0; j < std::min(per, 2); ++j) {
-      const int i = k * per + j;
-      if (i >= length) break;
-      if (syms[i] == kKeysymQ || syms[i] == kKeysymShiftQ || syms[i] == kKeysymEscape)
-        endKeys_.set(static_cast<std::size_t>(first + k));
-    }
+void OwnWindow::ReadKeymap() {
+  // The table asks for the mapping when it is made and waits for the answer at
+  // its first lookup: that wait is here, as Ask waits, so no key press waits on
+  // the server.
+  KeySymbols keys(xcb_key_symbols_alloc(c_), &xcb_key_symbols_free);
+  if (!keys) return;
+  {
+    const EndSignalsEndAtOnce signalsEnd;
+    xcb_key_symbols_get_keysym(keys.get(), xcb_get_setup(c_)->min_keycode, 0);
   }
+  if (xcb_connection_has_error(c_) != 0) return;  // no answer
+  keys_ = std::move(keys);
 }
 
 }  // namespace qs

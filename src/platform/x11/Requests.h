@@ -1,7 +1,8 @@
-// What every part of the X host shares: replies that free themselves and the
-// one way to wait for them, the failure that ends a start with one line, window
-// ids in the form xprop prints them, and whether the connection takes more
-// without blocking.
+// Requests to the X server and their replies, as every part of the X host makes
+// them: replies that free themselves and the one way to wait for them, checked
+// requests (a refused one fails the start: StartFailure.h), whether the
+// connection takes more without blocking, and window ids in the form xprop
+// prints them.
 #pragma once
 
 #include <poll.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "platform/posix/EndSignals.h"
