@@ -44,10 +44,12 @@ for seat in "without a keyboard" "with a keyboard"; do
     # Qt has taken the window's first configure, which brings it to the front,
     # once it shows its first frame.
     wait_for --log "$E2E_TMP/err" 10 "'$title' on the screen" painted_over "$E2E_TMP/before.ppm"
-    # Without a keyboard Qt hears only the key's release, which the program
-    # takes for the end of the key that started it for 250 ms after the window
-    # came to the front: a time the program sets, waited out.
-    [ "$seat" = "with a keyboard" ] || sleep 0.3
+    # A key whose release alone reaches Qt (always on a seat without a
+    # keyboard, now and then with one, as wtype's keyboard takes the seat's
+    # place) is taken by the program for the end of the key that started it for
+    # 250 ms after the window came to the front: a time the program sets,
+    # waited out from the window's first frame.
+    sleep 0.4
     as_user wtype -k "$key"
     poll 2 gone "$pid" || fail "$switch on a seat $seat: $key did not close '$title' within 2 s"
     wait_exit "$pid" 1
