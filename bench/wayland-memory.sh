@@ -49,17 +49,14 @@ for case in 1920x1080:1 1920x1080:2 3840x2160:1 3840x2160:2 1920x1080:30; do
   sway_msg output HEADLESS-1 resolution "$size" scale "$scale"
   row "Wayland $size, scale $scale" "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$BIN/queuesaver" /s
 done
-end_session "$SWAY" 100
-SWAY=""
+stop_sway
 
 for size in 1920x1080 3840x2160; do
   for dpi in 96 192; do
     start_xvfb "$size"
     echo "Xft.dpi: $dpi" | xrdb -merge
     row "X $size, Xft.dpi $dpi" "$build/queuesaver" /s
-    kill "$E2E_XVFB"
-    wait "$E2E_XVFB" 2>/dev/null || true
-    E2E_XVFB=""
+    stop_xvfb
   done
 done
 

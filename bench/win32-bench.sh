@@ -42,14 +42,14 @@ done
 [ -z "$before" ] || [ -e "$before/QueueSaver.scr" ] || fail "$before/QueueSaver.scr is missing"
 
 tmp="$(mktemp -d)"
-trap 'end_job "${saver:-0}"; end_job "${bare:-0}"; end_job "${window:-0}"; end_job "${put:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$tmp/xvfb"; rm -rf "$tmp"' EXIT
+at_exit "rm -rf '$tmp'"
 # The floors, from the same compiler, flags and runtime as the saver.
 cc=(i686-w64-mingw32-gcc-posix -O2 -msse2 -mfpmath=sse -static)
 "${cc[@]}" -o "$tmp/bare_timer.exe" bench/bare_timer.c -lwinmm
 "${cc[@]}" -DBARE_WINDOW -o "$tmp/bare_window.exe" bench/bare_timer.c -lwinmm -lgdi32 -luser32
-start_xvfb "$tmp/xvfb"
+start_xvfb 1280x800
 wineserver -k 2>/dev/null || true  # a session left on another display
-start_wine_session
+start_session
 
 # Nanoseconds on the CPU of every thread of a process so far.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
@@ -106,9 +106,9 @@ round() {
   local start
   start=$(date +%s%N)
   xdotool key x
-  wait_status "$saver" 10
+  wait_exit "$saver" 10
   echo "$label $(( ($(date +%s%N) - start) / 1000000 ))" >>"$tmp/stops"
-  [ "$status" = 0 ] || fail "the saver ended with status $status"
+  [ "$EXIT_STATUS" = 0 ] || fail "the saver ended with status $EXIT_STATUS"
   end_job "$bare"
   end_job "$window"
   end_job "$put"
@@ -156,8 +156,8 @@ saver=$!
 helper wininfo QueueSaverForm1 30 >/dev/null || fail "no saver window"
 sleep "$seconds"
 xdotool key x
-wait_status "$saver" 10
-[ "$status" = 0 ] || fail "saverprobe ended with status $status"
+wait_exit "$saver" 10
+[ "$EXIT_STATUS" = 0 ] || fail "saverprobe ended with status $EXIT_STATUS"
 echo "saverprobe --seed ${SEED:-4711} (the same saver, reporting its episodes), ${seconds} s:"
 tr -d '\r' <"$tmp/episodes" | awk '$1 == "episode" { s = $3 / 1e6; w = $5 / 1e6; printf "  episode: scheduled %.3f s, took %.3f s (%+.1f ms)\n", s, w, (w - s) * 1000; n++ }
        END { if (n == 0) print "  (no episode ended within the run)" }'

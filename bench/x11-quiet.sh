@@ -50,7 +50,6 @@ stop_all() {
   done
   pids=()
 }
-trap 'stop_all; rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR="$tmp/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset XSCREENSAVER_WINDOW WAYLAND_DISPLAY
@@ -59,8 +58,8 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { 
 written() { awk '/^wchar:/ { print $2 }' /proc/"$1"/io; }
 
 # An Xvfb of the size on a display number of its own; sets server and display.
-fail() { echo "x11-quiet: $*" >&2; exit 1; }
-. tests/xserver.sh
+. tests/lib/x11.sh
+at_exit 'stop_all; rm -rf "$tmp"'
 start_server() {
   start_x_server "$tmp/xvfb.$RANDOM$RANDOM" Xvfb -screen 0 "$1x24" -nolisten tcp -noreset
   server=$X_SERVER_PID

@@ -40,6 +40,7 @@ set(QS_WINE_READY ${CMAKE_BINARY_DIR}/wineprefixes.ready)
 add_custom_command(OUTPUT ${QS_WINE_READY}
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/win32/wineprefix.sh ${CMAKE_BINARY_DIR} ${QS_WINE_READY}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/win32/wineprefix.sh ${CMAKE_CURRENT_LIST_DIR}/win32/lib.sh
+    ${CMAKE_CURRENT_LIST_DIR}/lib/common.sh ${CMAKE_CURRENT_LIST_DIR}/lib/wine.sh
   COMMENT "Preparing the Wine prefixes for the tests")
 add_custom_target(qs_wineprefix ALL DEPENDS ${QS_WINE_READY})
 add_dependencies(gtest qs_wineprefix)

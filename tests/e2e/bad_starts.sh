@@ -6,6 +6,7 @@
 #   bad_starts.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
+CHECK=$2
 start_xvfb 1280x720
 n=4000
 while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
@@ -56,12 +57,14 @@ echo "ok '-window-id' with no id: status 1, $(head -n1 "$E2E_TMP/err") and the u
 # Too little memory: every limit under which the program loads but cannot start
 # says so in one line. (Below the lowest the loader itself fails, with its own
 # words and status 127; above the highest the saver runs.)
+# A limit under which the saver runs shows the scene's frame.
 said=0
+runs_or_ends() { ended "$pid" || shows_frame root "$CHECK"; }
 for kib in $(seq 10000 2000 40000); do
   (ulimit -v "$kib" && exec "$QS" /s) >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   pid=$!
-  sleep 0.5
-  if kill -0 $pid 2>/dev/null; then
+  wait_for 15 "the saver with $kib KiB of memory to end or show its frame" runs_or_ends
+  if ! ended $pid; then
     kill $pid
     wait $pid 2>/dev/null || true
     break

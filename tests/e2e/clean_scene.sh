@@ -18,7 +18,6 @@
 probe=$1
 mode=$2
 . "$(dirname "$0")/lib.sh"
-. "$(dirname "$0")/held_scene.sh"
 
 seed=20240611
 case $mode in

@@ -56,7 +56,5 @@ for depth in 24 16; do
   request_end "$pid" TERM
   [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "depth $depth: SIGTERM ended -window with status $EXIT_STATUS"
 
-  kill "$E2E_XVFB"
-  wait "$E2E_XVFB" 2>/dev/null || true
-  E2E_XVFB=""
+  stop_xvfb
 done

@@ -7,6 +7,7 @@
 #   ends.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
+CHECK=$2
 XW=$3
 start_xvfb 1280x720
 
@@ -38,8 +39,9 @@ for c in "${cases[@]}"; do
       pid=$!
       ;;
   esac
-  sleep 0.5
-  kill -0 $pid 2>/dev/null || fail "$mode ended by itself"
+  # The show has begun: its frame is in the window.
+  if [ "$mode" = /s ]; then wait_scene $pid root; else wait_scene $pid "$id" --scaled; fi
+  running $pid || fail "$mode ended by itself"
   if [ "$how" = destroy ]; then
     request_end $pid destroy "$helper"
   else
@@ -55,14 +57,9 @@ for c in "${cases[@]}"; do
   [ -z "$helper" ] || kill "$helper" 2>/dev/null || true
   if [ "$mode" = /s ]; then
     [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] || fail "window left after $how"
-    "$QS" /s &
-    again=$!
-    wait_window '^Form1$' 2 >/dev/null
-    xdotool key x
-    expect_exit0 $again 1 "the second /s after $how did not run and end on a key"
     # The server takes an ended client's window away on its own time: the next
     # case must not find this one's window and send its request there.
-    wait_no_window '^Form1$' || true
+    expect_new_saver "after $how" 2
   fi
   echo "ok $mode: $how ends it with status $status in ${EXIT_MS} ms"
 done
@@ -71,9 +68,7 @@ done
 "$QS" /s 2>"$E2E_TMP/err" &
 pid=$!
 wait_window '^Form1$' >/dev/null
-kill "$E2E_XVFB"
-wait "$E2E_XVFB" 2>/dev/null || true
-E2E_XVFB=""
+stop_xvfb
 wait_exit $pid 1
 [ "$EXIT_STATUS" != 0 ] || fail "a lost display ended the saver with status 0"
 [ "$(wc -l <"$E2E_TMP/err")" = 1 ] || fail "a lost display gave not one line: $(cat "$E2E_TMP/err")"

@@ -17,14 +17,15 @@ name="queuesaver-$(id -u)-:${DISPLAY#:}"
 # Starts hold_name (through the command prefix in the array "holder") on the
 # claim's name, with its arguments after the name, and waits until it holds it.
 hold() {
+  rm -f "$E2E_TMP/hold" # the last holder's word, which the wait could read first
   "${holder[@]}" "$HOLD" "$name" "$@" >"$E2E_TMP/hold" 2>&1 &
   held_by=$!
-  for _ in $(seq 100); do
-    grep -qx held "$E2E_TMP/hold" && return 0
-    kill -0 "$held_by" 2>/dev/null || fail "hold_name ended: $(cat "$E2E_TMP/hold")"
-    sleep 0.02
-  done
-  fail "hold_name did not hold $name"
+  wait_for 5 "hold_name to hold $name" holds
+}
+holds() {
+  has_line "$E2E_TMP/hold" held && return 0
+  ended "$held_by" && fail "hold_name ended: $(cat "$E2E_TMP/hold")"
+  return 1
 }
 
 # Fails unless the saver started with the command after $1 and $2 runs with its
@@ -36,8 +37,7 @@ expect_runs() {
   shift 2
   "$@" /s &
   local first=$!
-  wait_window '^Form1$' >/dev/null
-  kill -0 "$first" 2>/dev/null || fail "$what: the saver ended"
+  wait_saver "$first" >/dev/null
   if [ "$guard" = alone ]; then
     "$@" /s >"$E2E_TMP/out" 2>&1 &
     expect_exit0 $! 2 "$what: a second instance did not end at once with status 0"

@@ -22,16 +22,9 @@ passed=0
 for run in 1 2; do
   "$QS" /s &
   pid=$!
-  wait_window '^Form1$' >/dev/null
-  sleep 2
-  for attempt in $(seq 1 30); do
-    import -window root -depth 8 "$E2E_TMP/shot.ppm"
-    if "$CHECK" "$E2E_TMP/shot.ppm" --cyan "${coarse[@]}" >"$E2E_TMP/check.txt"; then
-      passed=1
-      break
-    fi
-    sleep 1
-  done
+  wait_saver "$pid" >/dev/null
+  SHOT=0
+  POLL_EVERY=0.5 poll 32 shows_frame root "$CHECK" --cyan "${coarse[@]}" && passed=1
   [ "$passed" = 1 ] && break
   [ "$run" = 1 ] || break
   echo "no event on screen yet: starting the saver again"
@@ -40,7 +33,7 @@ for run in 1 2; do
 done
 cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || fail "no screenshot showed the whole frame (last check above)"
-echo "ok frame found on screenshot $attempt"
+echo "ok frame found on screenshot $SHOT"
 if [ -n "${QS_E2E_SCREENSHOT:-}" ]; then convert "$E2E_TMP/shot.ppm" "$QS_E2E_SCREENSHOT"; fi
 
 kill -0 $pid 2>/dev/null || fail "the saver ended by itself"

@@ -33,22 +33,10 @@ cases=(
 
 start_xvfb 2600x1400
 
-# The primary's part of a screenshot equals the frame buffer, and the rest is
-# black. The last present may still be on its way to the server: look again
-# for a moment.
-check_primary() {
-  local what=$1 differ="" lit=""
-  for _ in 1 2 3 4 5; do
-    import -window root -depth 8 "$E2E_TMP/shot.ppm"
-    convert "$E2E_TMP/shot.ppm" -crop "$geometry" +repage "$E2E_TMP/primary.ppm"
-    differ=$(compare -metric AE "$E2E_TMP/primary.ppm" "$E2E_TMP/frame.ppm" null: 2>&1) || differ=${differ:-error}
-    lit=$(convert "$E2E_TMP/shot.ppm" -fill black -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" \
-      -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
-    [ "$differ" = 0 ] && [ "$lit" = 0 ] && break
-    sleep 0.3
-  done
-  [ "$differ" = 0 ] || fail "$name, $what: the primary monitor ($geometry) differs from the frame buffer in $differ pixels"
-  [ "$lit" = 0 ] || fail "$name, $what: there is ink outside the primary monitor ($geometry)"
+# Whether the screen shows the plain window's grey.
+grey_on_screen() {
+  import -window root -depth 8 "$E2E_TMP/shot.ppm"
+  shot_has_grey
 }
 
 for c in "${cases[@]}"; do
@@ -62,6 +50,9 @@ for c in "${cases[@]}"; do
     ! xdpyinfo | grep -q MIT-SHM || fail "$name: the server has MIT-SHM"
   fi
 
+  # The last case's report and frame go first: the wait may read the report
+  # before the new probe's output has emptied it.
+  rm -f "$E2E_TMP/out" "$E2E_TMP/frame.ppm"
   "$PROBE" --seed "$seed" --hold-after "$event" --frame "$E2E_TMP/frame.ppm" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   pid=$!
   wait_held "$E2E_TMP/out" 60 "$pid" "$E2E_TMP/err" "$name"
@@ -70,7 +61,7 @@ for c in "${cases[@]}"; do
   [ "$(head -c 32 "$E2E_TMP/frame.ppm" | head -n 2 | tail -n 1)" = "$pw $ph" ] ||
     fail "$name: the frame buffer is $(head -c 32 "$E2E_TMP/frame.ppm" | head -n 2 | tail -n 1), not the primary's $pw $ph"
 
-  check_primary "held"
+  check_primary_is_frame "$E2E_TMP" "$geometry" "$name, held"
   "$CHECK" "$E2E_TMP/primary.ppm" >"$E2E_TMP/check.txt" || { cat "$E2E_TMP/check.txt"; fail "$name: no whole frame on the primary"; }
   read -r ox oy < <(sed -n 's/^origin \([0-9-]*\) \([0-9-]*\) .*/\1 \2/p' "$E2E_TMP/check.txt")
   [ "$ox" -ge 0 ] && [ $((ox + 700)) -le "$pw" ] && [ "$oy" -ge 0 ] && [ $((oy + 320)) -le "$ph" ] ||
@@ -78,17 +69,15 @@ for c in "${cases[@]}"; do
 
   # A window over part of the scene, then gone: the saver repaints what it covered.
   plain_window "$XW" 360x200
-  xdotool windowmove "$WIN" $((px + ox + 200)) $((py + oy + 60))
-  sleep 0.3
-  kill "$HELPER"
-  wait "$HELPER" 2>/dev/null || true
-  check_primary "after an expose of part of the scene"
+  move_window "$WIN" $((px + ox + 200)) $((py + oy + 60))
+  wait_for 5 "$name: the plain window over the scene" grey_on_screen
+  end_job "$HELPER"
+  check_primary_is_frame "$E2E_TMP" "$geometry" "$name, after an expose of part of the scene"
   # The whole screen covered, then uncovered.
   plain_window "$XW" "$screen"
-  sleep 0.3
-  kill "$HELPER"
-  wait "$HELPER" 2>/dev/null || true
-  check_primary "after an expose of the whole screen"
+  wait_for 5 "$name: the plain window over the screen" grey_on_screen
+  end_job "$HELPER"
+  check_primary_is_frame "$E2E_TMP" "$geometry" "$name, after an expose of the whole screen"
 
   request_end "$pid" TERM
   [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "$name: after SIGTERM during the hold the status is $EXIT_STATUS"

@@ -11,20 +11,6 @@ CHECK=$2
 XW=$3
 start_xvfb 1280x720
 
-# Waits up to 60 s for the frame to show in window $1 (frame_check's extra
-# arguments follow) and fails without it.
-expect_frame() {
-  local id=$1 attempt
-  shift
-  for attempt in $(seq 1 60); do
-    import -window "$id" -depth 8 "$E2E_TMP/shot.ppm"
-    if "$CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"; then return 0; fi
-    sleep 1
-  done
-  cat "$E2E_TMP/check.txt"
-  fail "no frame in window $id ($*)"
-}
-
 children() { xwininfo -root -children | grep -c '^ *0x' || true; }
 
 # A window larger than the scene: the frame at its own scale, nothing created,
@@ -36,12 +22,12 @@ before=$(children)
 focus=$("$XW" focus -)
 "$QS" -window-id "$big" &
 first=$!
-expect_frame "$big"
+wait_scene $first "$big"
 [ "$(children)" = "$before" ] || fail "module mode created a window ($before -> $(children))"
 [ "$("$XW" focus -)" = "$focus" ] || fail "module mode took the focus"
-xdotool mousemove 10 10 sleep 0.1 mousemove 200 200 click 1 key x
-sleep 0.3
-kill -0 $first 2>/dev/null || fail "input ended the module"
+xdotool mousemove 10 10 mousemove 200 200 click 1 key x
+# A check that nothing happens for a time: the module runs on.
+expect_running $first 0.3 "input ended the module"
 echo "ok -window-id $big: the frame at 1000x600, nothing created, input ignored"
 
 # The same window again: that module ends at once; another window gets its own.
@@ -54,19 +40,15 @@ plain_window "$XW" 300x200
 small=$WIN
 "$QS" --window-id="$small" &
 second=$!
-expect_frame "$small" --scaled
+wait_scene $second "$small" --scaled
 kill -0 $first 2>/dev/null || fail "the first module ended when the second started"
 echo "ok a second module on $small runs beside it and shows the whole scene in 300x200"
 
 # Grown, the window is covered whole at once (no part left in its own grey).
-xdotool windowsize "$small" 900 500
-sleep 0.5
-import -window "$small" -depth 8 "$E2E_TMP/grown.ppm"
-[ "$(window_size "$small")" = 900x500 ] || fail "the window did not grow"
-if convert "$E2E_TMP/grown.ppm" -format %c histogram:info:- | grep -qi '#303030'; then
-  fail "part of the grown window is not covered by the scene's buffer"
-fi
-expect_frame "$small"
+size_window "$small" 900x500
+covered() { import -window "$small" -depth 8 "$E2E_TMP/shot.ppm" && ! shot_has_grey; }
+poll 0.5 covered || fail "part of the grown window is not covered by the scene's buffer within 0.5 s"
+wait_scene $second "$small"
 echo "ok grown to 900x500 the window is covered whole, and the next scene is at full scale"
 
 for pid in $first $second; do
@@ -83,7 +65,7 @@ for size in 731x320 640x400 480x300 400x225 320x200 320x180; do
   plain_window "$XW" "$size"
   "$QS" -window-id "$WIN" &
   pid=$!
-  expect_frame "$WIN" --scaled
+  wait_scene $pid "$WIN" --scaled
   grep '^window\|^origin' "$E2E_TMP/check.txt"
   request_end "$pid" TERM
   [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the module in $size ended with status $EXIT_STATUS"
@@ -95,7 +77,7 @@ echo "ok in windows from 731x320 down to 320x180 every line of the frame is at i
 unset XSCREENSAVER_WINDOW
 "$QS" -root &
 pid=$!
-expect_frame root
+wait_scene $pid root
 request_end $pid TERM
 [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "-root ended with status $EXIT_STATUS"
 echo "ok -root draws the frame into the root window"

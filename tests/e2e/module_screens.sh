@@ -16,20 +16,16 @@ DISPLAY=$second plain_window "$XW" 900x500
 # The display's default screen is 0: the window is looked up where it is.
 "$QS" -window-id "$WIN" 2>"$E2E_TMP/err" &
 pid=$!
-sleep 1
-kill -0 $pid 2>/dev/null || fail "the module ended at once: $(cat "$E2E_TMP/err")"
+scene_on_screen1() {
+  ended $pid && fail "the module ended at once: $(cat "$E2E_TMP/err")"
+  DISPLAY=$second shows_frame root "$CHECK" --coarse
+}
 passed=0
-for attempt in $(seq 1 20); do
-  import -display "$second" -window root -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-  if "$CHECK" "$E2E_TMP/shot.ppm" --coarse >"$E2E_TMP/check.txt"; then
-    passed=1
-    break
-  fi
-  sleep 0.5
-done
+SHOT=0
+POLL_EVERY=0.2 poll 15 scene_on_screen1 && passed=1
 cat "$E2E_TMP/check.txt"
 [ "$passed" = 1 ] || fail "no screenshot of screen 1 showed the scene's frame (last check above)"
-echo "ok the module draws the frame in a 16-bit window on screen 1 (screenshot $attempt)"
+echo "ok the module draws the frame in a 16-bit window on screen 1 (screenshot $SHOT)"
 request_end $pid TERM
 [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the module ended with status $EXIT_STATUS on SIGTERM"
 echo "ok it ends by SIGTERM (status $EXIT_STATUS)"

@@ -12,15 +12,9 @@ start_xephyr -screen 800x600 -screen 640x480 +xinerama
 xdotool mousemove 1100 200  # on the second head, before the saver starts
 "$QS" /s &
 pid=$!
-id=$(wait_window '^Form1$')
+id=$(wait_saver $pid)
 [ "$(window_size "$id")" = 1440x600 ] || fail "the saver window is $(window_size "$id"), not both heads' 1440x600"
-found=0
-for _ in $(seq 1 30); do
-  import -window root -depth 8 "$E2E_TMP/shot.ppm"
-  if "$CHECK" "$E2E_TMP/shot.ppm" >"$E2E_TMP/check.txt"; then found=1; break; fi
-  sleep 1
-done
-[ "$found" = 1 ] || { cat "$E2E_TMP/check.txt"; fail "no frame on two heads"; }
+POLL_EVERY=0.2 poll 30 shows_frame root "$CHECK" || { cat "$E2E_TMP/check.txt"; fail "no frame on two heads"; }
 read -r ox oy < <(sed -n 's/^origin \([0-9-]*\) \([0-9-]*\) .*/\1 \2/p' "$E2E_TMP/check.txt")
 [ "$ox" -ge 0 ] && [ $((ox + 700)) -le 800 ] && [ "$oy" -ge 0 ] && [ $((oy + 320)) -le 600 ] ||
   fail "the scene at $ox,$oy is not within the primary head 800x600"
@@ -36,15 +30,13 @@ start_xephyr -resizeable -screen 1024x600
 xsetroot -solid '#303030'  # whatever the saver leaves uncovered shows grey
 "$QS" /s &
 pid=$!
-id=$(wait_window '^Form1$')
+id=$(wait_saver $pid)
+sized() { [ "$(window_size "$id")" = "$1" ]; }
+covered() { import -window root -depth 8 "$E2E_TMP/shot.ppm" && ! shot_has_grey; }
 for size in 1600x1200 800x600; do
   xrandr -s "$size" 2>/dev/null
-  sleep 0.5
-  [ "$(window_size "$id")" = "$size" ] || fail "after xrandr -s $size the saver window is $(window_size "$id")"
-  import -window root -depth 8 "$E2E_TMP/shot.ppm"
-  if convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep -qi '#303030'; then
-    fail "part of the $size screen is uncovered"
-  fi
+  poll 3 sized "$size" || fail "after xrandr -s $size the saver window is $(window_size "$id")"
+  poll 3 covered || fail "part of the $size screen is uncovered"
   kill -0 $pid 2>/dev/null || fail "the saver ended on a resize to $size"
   echo "ok resized to $size, the screen is covered whole"
 done

@@ -42,12 +42,22 @@ class Xvfb {
       ::_exit(127);
     }
     ::close(fds[1]);
-    // The server writes its number once it takes connections.
-    pollfd p{fds[0], POLLIN, 0};
-    char text[16] = {};
-    if (pid_ > 0 && ::poll(&p, 1, 20'000) == 1 && ::read(fds[0], text, sizeof text - 1) > 0 && text[0] >= '0' &&
-        text[0] <= '9')
-      display_ = ":" + std::to_string(std::strtoul(text, nullptr, 10));
+    // The server writes its number and then a newline once it takes
+    // connections; it dies if the pipe is gone before the newline.
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pid_ > 0 && text.find('\n') == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fds[0], POLLIN, 0};
+      char part[16];
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+      const ssize_t n = ::read(fds[0], part, sizeof part);
+      if (n <= 0) break;
+      text.append(part, static_cast<std::size_t>(n));
+    }
+    if (text.find('\n') != std::string::npos && text[0] >= '0' && text[0] <= '9')
+      display_ = ":" + std::to_string(std::strtoul(text.c_str(), nullptr, 10));
     ::close(fds[0]);
   }
   ~Xvfb() {

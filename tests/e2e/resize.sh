@@ -13,37 +13,22 @@ CHECK=$2
 XW=$3
 start_xvfb 2000x1300
 
-# Polls window $1 (or root) for up to 3 s until frame_check, with the arguments
-# after $2, passes; $2 names the change. Prints the time since T0.
-expect_scene_again() {
-  local target=$1 what=$2
-  shift 2
-  for _ in $(seq 30); do
-    import -window "$target" -depth 8 "$E2E_TMP/shot.ppm"
-    if "$CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"; then
-      echo "ok $what: the whole frame is on screen $(($(now_ms) - T0)) ms after the change"
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$E2E_TMP/check.txt"
-  fail "$what: no whole frame on screen 3 s after the change"
-}
-
 # The width of the lit part of the last screenshot.
 lit_width() { convert "$E2E_TMP/shot.ppm" -trim -format %w info:; }
+# Whether the screen's lit part is at least $1 pixels wide.
+lit_wider() { import -window root -depth 8 "$E2E_TMP/shot.ppm" && [ "$(lit_width)" -ge "$1" ]; }
 
 start_xephyr -resizeable -screen 1280x800
 xsetroot -solid '#303030'  # whatever the saver leaves uncovered shows grey
 "$QS" /s &
 pid=$!
-id=$(wait_window '^Form1$')
+id=$(wait_saver $pid)
 T0=$(now_ms)
-expect_scene_again root "the start"
+expect_scene_soon root "the start"
 for size in 1600x1200 800x600; do
   T0=$(now_ms)
   xrandr -s "$size" 2>/dev/null
-  expect_scene_again root "xrandr -s $size"
+  expect_scene_soon root "xrandr -s $size"
   [ "$(window_size "$id")" = "$size" ] || fail "after xrandr -s $size the saver window is $(window_size "$id")"
   if convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep -qi '#303030'; then
     fail "part of the $size screen is uncovered"
@@ -52,16 +37,11 @@ for size in 1600x1200 800x600; do
     # Twice the scale on the desktop: the scene twice as large, then back.
     T0=$(now_ms)
     echo 'Xft.dpi: 192' | xrdb -merge
-    for _ in $(seq 30); do
-      import -window root -depth 8 "$E2E_TMP/shot.ppm"
-      [ "$(lit_width)" -ge 1300 ] && break
-      sleep 0.1
-    done
-    [ "$(lit_width)" -ge 1300 ] || fail "at Xft.dpi 192 the scene is $(lit_width) pixels wide"
+    POLL_EVERY=0.1 poll 3 lit_wider 1300 || fail "at Xft.dpi 192 the scene is $(lit_width) pixels wide"
     echo "ok Xft.dpi 192: the scene is $(lit_width) pixels wide $(($(now_ms) - T0)) ms after the change"
     T0=$(now_ms)
     echo 'Xft.dpi: 96' | xrdb -merge
-    expect_scene_again root "Xft.dpi 96 again"
+    expect_scene_soon root "Xft.dpi 96 again"
   fi
 done
 kill -0 $pid 2>/dev/null || fail "the saver ended on a change"
@@ -74,15 +54,15 @@ plain_window "$XW" 320x200
 "$QS" -window-id "$WIN" &
 module=$!
 T0=$(now_ms)
-expect_scene_again "$WIN" "the module's start" --scaled
+expect_scene_soon "$WIN" "the module's start" --scaled
 for size in "1000 600" "480 300"; do
   T0=$(now_ms)
   read -r w h <<<"$size"
   xdotool windowsize "$WIN" "$w" "$h"
   if [ "$w" -ge 731 ]; then
-    expect_scene_again "$WIN" "the module's window sized ${w}x$h"
+    expect_scene_soon "$WIN" "the module's window sized ${w}x$h"
   else
-    expect_scene_again "$WIN" "the module's window sized ${w}x$h" --scaled
+    expect_scene_soon "$WIN" "the module's window sized ${w}x$h" --scaled
   fi
   [ "$(window_size "$WIN")" = "${w}x$h" ] || fail "the window is $(window_size "$WIN"), not ${w}x$h"
   if convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep -qi '#303030'; then

@@ -10,21 +10,10 @@ for way in key click moves; do
   xdotool mousemove 960 540
   "$QS" /s &
   pid=$!
-  id=$(wait_window '^Form1$')
+  id=$(wait_saver $pid)
   [ "$(window_size "$id")" = 1920x1080 ] || fail "saver window is $(window_size "$id")"
-  sleep 0.5
   [ "$(xdotool getwindowfocus)" = "$id" ] || fail "the saver window does not have the keyboard focus"
-  kill -0 $pid 2>/dev/null || fail "the saver ended by itself"
-  case $way in
-    key) xdotool key x ;;
-    click) xdotool click 1 ;;
-    moves)
-      xdotool mousemove 100 100
-      sleep 0.3
-      kill -0 $pid 2>/dev/null || fail "one mouse move ended the saver; the first only latches"
-      xdotool mousemove 300 300
-      ;;
-  esac
+  touch_saver "$way" $pid
   expect_exit0 $pid 1 "$way did not end the saver with status 0"
   [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null)" ] || fail "window left after $way"
   echo "ok /s maps 1920x1080 with the focus; $way ends it"

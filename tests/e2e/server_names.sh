@@ -18,6 +18,7 @@ if [ -z "${QS_OWN_NETWORK:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh"
 QS=$1
+CHECK=$2
 XW=$3
 
 ip link set lo up
@@ -25,9 +26,8 @@ host=$(hostname)
 for address in $(getent ahostsv4 "$host" | awk '{print $1}' | sort -u); do
   ip -4 addr show dev lo | grep -q "inet $address/" || ip addr add "$address/32" dev lo
 done
-# Listening on TCP as well, and never resetting, as start_xvfb's servers.
-start_x_server "$E2E_TMP/xvfb" Xvfb -screen 0 1280x720x24 -listen tcp -noreset
-E2E_XVFB=$X_SERVER_PID
+# Listening on TCP as well.
+start_xvfb 1280x720 -listen tcp
 n=${DISPLAY#:}
 names=(":$n" ":$n.0" "unix:$n" "localhost:$n" "127.0.0.1:$n" "$host:$n")
 for name in "${names[@]}"; do
@@ -37,7 +37,7 @@ done
 for first in ":$n" "localhost:$n" "$host:$n"; do
   DISPLAY=$first "$QS" /s &
   saver=$!
-  wait_window '^Form1$' >/dev/null
+  wait_saver $saver >/dev/null
   for name in "${names[@]}"; do
     for switch in /s /p; do
       DISPLAY=$name "$QS" $switch 4711 >"$E2E_TMP/out" 2>&1 &
@@ -51,8 +51,9 @@ for first in ":$n" "localhost:$n" "$host:$n"; do
     plain_window "$XW" 320x200
     DISPLAY=$first "$QS" -window-id "$WIN" &
     module=$!
-    sleep 1
-    kill -0 $module 2>/dev/null || fail "a module on $WIN through $first was kept out by the saver's claim"
+    # The module runs: its frame is in the window.
+    wait_scene $module "$WIN" --scaled
+    running $module || fail "a module on $WIN through $first was kept out by the saver's claim"
     for name in ":$n" "127.0.0.1:$n" "$host:$n"; do
       DISPLAY=$name "$QS" -window-id "$WIN" >"$E2E_TMP/out" 2>&1 &
       expect_exit0 $! 2 "a second module on $WIN through $name did not end at once with status 0"
@@ -64,6 +65,6 @@ for first in ":$n" "localhost:$n" "$host:$n"; do
   fi
   request_end $saver TERM
   [ "$EXIT_STATUS" = "$(signal_status TERM)" ] || fail "the saver on $first ended with status $EXIT_STATUS"
-  wait_no_window '^Form1$' || true
+  wait_no_window '^Form1$'
   echo "ok with the saver on $first, a second one on ${names[*]} ends at once"
 done

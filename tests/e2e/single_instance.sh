@@ -9,7 +9,7 @@ start_xvfb 1920x1080
 
 "$QS" /s &
 first=$!
-id=$(wait_window '^Form1$')
+id=$(wait_saver $first)
 for switch in /s /c "/p 4711" "" /a; do
   # shellcheck disable=SC2086  # split on purpose: a switch is two words, one or none
   "$QS" $switch >"$E2E_TMP/out" 2>&1 &
@@ -42,15 +42,19 @@ xdotool key x
 expect_exit0 $first 1 "the first instance did not end on a key"
 
 # Two started together: exactly one lives on.
+wait_no_window '^Form1$'
 "$QS" /s &
 a=$!
 "$QS" /s &
 b=$!
-sleep 1.5
+# The one that loses the claim ends at once; the other maps its window.
+one_settled() { { ended $a || ended $b; } && ! no_window '^Form1$'; }
+wait_for 10 "one of two savers started together to end and the other to map its window" one_settled
 alive=0
 for pid in $a $b; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
 [ "$alive" = 1 ] || fail "$alive of two instances started together are running"
 [ "$(xdotool search --onlyvisible --name '^Form1$' | wc -l)" = 1 ] || fail "not exactly one saver window"
+wait_for 5 "the saver's window to have the keyboard focus" has_focus "$(xdotool search --onlyvisible --name '^Form1$')"
 xdotool key x
 for pid in $a $b; do expect_exit0 "$pid" 1 "instance $pid ended with a failure"; done
 echo "ok of two started together exactly one lives on"
@@ -73,7 +77,7 @@ kill $first
 wait $first 2>/dev/null || true
 "$QS" /s &
 first=$!
-wait_window '^Form1$' >/dev/null
+wait_saver $first >/dev/null
 xdotool key x
 expect_exit0 $first 1 "the saver after the dialog did not end on a key"
 echo "ok the dialog process holds the claim until it ends"

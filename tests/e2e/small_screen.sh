@@ -18,16 +18,9 @@ for c in "640x300 96" "1280x600 192"; do
   echo "Xft.dpi: $dpi" | xrdb -merge
   "$QS" /s &
   pid=$!
-  wait_window '^Form1$' >/dev/null
+  wait_saver "$pid" >/dev/null
   passed=0
-  for _ in $(seq 30); do
-    import -window root -depth 8 "$E2E_TMP/shot.ppm"
-    if "$CHECK" "$E2E_TMP/shot.ppm" --cut "$dpi" >"$E2E_TMP/check.txt"; then
-      passed=1
-      break
-    fi
-    sleep 0.1
-  done
+  POLL_EVERY=0.1 poll 3 shows_frame root "$CHECK" --cut "$dpi" && passed=1
   cat "$E2E_TMP/check.txt"
   [ "$passed" = 1 ] || fail "$size at $dpi dpi: the scene is not at the screen's scale with a negative origin"
   echo "ok $size at $dpi dpi: the scene at the screen's own scale, cut off at the screen's edges"

@@ -11,21 +11,29 @@
 #   stalled_server.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
+CHECK=$2
 XW=$3
 start_xvfb 1920x1080
-# A stopped server would never end on the cleanup's SIGTERM.
-trap 'kill -CONT "$E2E_XVFB" $E2E_NESTED 2>/dev/null || true; e2e_cleanup' EXIT
+
+# The connections that wait in the backlog of the server of $DISPLAY, unaccepted
+# (a stopped server accepts none): at its socket in the abstract namespace, where
+# the saver connects.
+backlog() { socket_backlog "@/tmp/.X11-unix/X${DISPLAY#:}"; }
+backlog_above() { [ "$(backlog)" -gt "$1" ]; }
+unread_above() { [ "$(unread_by "$1")" -gt "$2" ]; }
+unread_none() { [ "$(unread_by "$1")" = 0 ]; }
 
 # A start under a stopped server: the connection's setup waits for an answer
 # that does not come, and each end signal still ends it at once, by that signal.
 for how in TERM INT HUP; do
-  kill -STOP "$E2E_XVFB"
+  kill -STOP "$XVFB_PID"
+  waiting=$(backlog)
   "$QS" /s 2>"$E2E_TMP/start.err" &
   pid=$!
-  sleep 0.5
+  wait_for 5 "the saver's connection in the stopped server's backlog" backlog_above "$waiting"
   kill -0 $pid 2>/dev/null || fail "a start under a stopped server ended by itself: $(cat "$E2E_TMP/start.err")"
   request_end $pid "$how"
-  kill -CONT "$E2E_XVFB"
+  kill -CONT "$XVFB_PID"
   [ "$EXIT_STATUS" = "$(signal_status "$how")" ] ||
     fail "$how during a start under a stopped server ended it with status $EXIT_STATUS"
   [ "$EXIT_MS" -le 100 ] || fail "$how during a start under a stopped server took ${EXIT_MS} ms to end it"
@@ -45,26 +53,21 @@ for c in "${cases[@]}"; do
     "$QS" -window-id "$WIN" &
     pid=$!
   fi
-  sleep 0.5
-  kill -0 $pid 2>/dev/null || fail "$mode ended by itself"
-  kill -STOP "$E2E_XVFB"
-  sleep 2
+  if [ "$mode" = /s ]; then wait_scene $pid root; else wait_scene $pid "$WIN"; fi
+  kill -STOP "$XVFB_PID"
+  # The server stays stopped for two seconds, the saver's presents waiting on
+  # it: a check that nothing happens for that time (the saver runs on).
+  expect_running $pid 2 "$mode ended under a stopped server"
   request_end $pid "$how"
-  kill -CONT "$E2E_XVFB"
+  kill -CONT "$XVFB_PID"
   status=$EXIT_STATUS
   [ "$status" = "$(signal_status "$how")" ] || fail "$mode: $how under a stopped server ended it with status $status"
   [ "$EXIT_MS" -le 100 ] || fail "$mode: $how under a stopped server took ${EXIT_MS} ms to end it"
   [ -z "$HELPER" ] || { kill "$HELPER" 2>/dev/null || true; wait "$HELPER" 2>/dev/null || true; }
 
   # The resumed server has nothing broken: a new saver maps, runs and ends.
-  wait_no_window '^Form1$' || true
-  "$QS" /s &
-  again=$!
-  wait_window '^Form1$' 3 >/dev/null
-  sleep 0.3
-  xdotool key x
-  expect_exit0 $again 1 "a new /s after $mode $how under a stopped server did not run and end on a key"
-  wait_no_window '^Form1$' || true
+  wait_no_window '^Form1$'
+  expect_new_saver "after $mode $how under a stopped server" 3
   echo "ok $mode: $how under a stopped server ends it with status $status in ${EXIT_MS} ms; a new start runs"
 done
 
@@ -84,30 +87,32 @@ for change in xrandr window dpi; do
     else
       "$QS" /s &
       pid=$!
-      wait_window '^Form1$' >/dev/null
+      wait_saver $pid >/dev/null
     fi
-    sleep 0.3
-    kill -0 $pid 2>/dev/null || fail "$change: the saver ended by itself"
+    wait_drawn $pid root
     kill -STOP $pid
+    unread=$(unread_by $pid)
     case $change in
       xrandr) what="xrandr -s ${sizes[n % 2]}"; xrandr -s "${sizes[n % 2]}" ;;
-      window) what="its window sized 400x250"; xdotool windowsize "$WIN" 400 250 ;;
+      window) what="its window sized 400x250"; size_window "$WIN" 400x250 ;;
       dpi)
         what="Xft.dpi $((n % 2 ? 144 : 192))"
         echo "Xft.dpi: $((n % 2 ? 144 : 192))" | xrdb -merge
         ;;
     esac
     n=$((n + 1))
-    sleep 0.1
-    kill -STOP "$E2E_NESTED"
+    # The change's events wait for the stopped saver in its connection; once it
+    # has read them, it takes the change in and asks the stopped server.
+    wait_for 5 "$what: its events in the stopped saver's connection" unread_above $pid "$unread"
+    kill -STOP "$XEPHYR_PID"
     kill -CONT $pid
-    sleep 0.3
+    wait_for 5 "$what: the saver to read its events" unread_none $pid
     request_end $pid "$how"
-    kill -CONT "$E2E_NESTED"
+    kill -CONT "$XEPHYR_PID"
     [ "$EXIT_STATUS" = "$(signal_status "$how")" ] || fail "$what, then $how under a stopped server ended the saver with status $EXIT_STATUS"
     [ "$EXIT_MS" -le 100 ] || fail "$what, then $how under a stopped server took ${EXIT_MS} ms to end the saver"
     [ -z "$HELPER" ] || { kill "$HELPER" 2>/dev/null || true; wait "$HELPER" 2>/dev/null || true; }
-    wait_no_window '^Form1$' || true
+    wait_no_window '^Form1$'
     echo "ok $what, then $how under a stopped server: gone in ${EXIT_MS} ms (status $EXIT_STATUS)"
   done
 done

@@ -24,24 +24,35 @@ segments_of() {
 # Waits up to 5 s for no segment of the savers' to be left; fails naming those
 # that are, after $1.
 expect_none_left() {
-  for _ in $(seq 50); do
-    [ -z "$(segments_of)" ] && return 0
-    sleep 0.1
-  done
-  fail "$1: segments of the saver's left (shmid cpid): $(segments_of | tr '\n' ' ')"
+  POLL_EVERY=0.1 poll 5 none_left || fail "$1: segments of the saver's left (shmid cpid): $(segments_of | tr '\n' ' ')"
 }
+none_left() { [ -z "$(segments_of)" ]; }
 # A failing run takes away what it found, so that nothing stays on the machine.
 remove_left() {
   local id
   [ "${#savers[@]}" = 0 ] && return 0
   segments_of | while read -r id _; do ipcrm -m "$id" 2>/dev/null || true; done
 }
-# A stopped server would never end on the cleanup's SIGTERM; a saver under strace
-# is ended by itself.
-trap '[ -z "$E2E_XVFB" ] || kill -CONT "$E2E_XVFB" 2>/dev/null || true
-  for p in "${savers[@]}"; do kill "$p" 2>/dev/null || true; done
-  e2e_cleanup
-  remove_left' EXIT
+at_exit remove_left
+# A saver under strace is no job of this shell: it is ended by itself.
+at_exit 'for p in "${savers[@]}"; do kill "$p" 2>/dev/null || true; done'
+
+# Whether process $1 is held up by strace in the system call numbered $2.
+held_in() { [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = t ] && [ "$(cut -d' ' -f1 "/proc/$1/syscall")" = "$2" ]; }
+# The number of the system call named $1 here.
+syscall_number() { echo "SYS_$1" | gcc -E -P -include sys/syscall.h - | tail -n1; }
+
+# The saver that strace ($tracer) runs, in pid.
+traced_saver() {
+  pid=$(pgrep -P "$tracer" -x queuesaver) && return 0
+  ended "$tracer" && fail "strace ended before the saver ran: $(cat "$E2E_TMP/strace.log" "$E2E_TMP/err")"
+  return 1
+}
+made_segment() {
+  [ -n "$(segments_of "$pid")" ] && return 0
+  running "$pid" || fail "the saver under strace ended before it made a segment: $(cat "$E2E_TMP/err")"
+  return 1
+}
 
 # The making of the segment, each of its calls held up by strace for half a
 # second (after shmget and shmat return, before the mark for removal), with an
@@ -54,20 +65,10 @@ for i in "${!points[@]}"; do
   strace -I 1 -o "$E2E_TMP/strace.log" -e trace=shmget,shmat,shmctl -e inject="$point=500000" "$QS" /s 2>"$E2E_TMP/err" &
   tracer=$!
   pid=""
-  for _ in $(seq 250); do
-    pid=$(pgrep -P "$tracer" -x queuesaver) && break
-    kill -0 "$tracer" 2>/dev/null || fail "strace ended before the saver ran: $(cat "$E2E_TMP/strace.log" "$E2E_TMP/err")"
-    sleep 0.02
-  done
-  [ -n "$pid" ] || fail "no saver under strace within 5 s"
+  wait_for 5 "a saver under strace" traced_saver
   savers+=("$pid")
-  for _ in $(seq 250); do
-    [ -n "$(segments_of "$pid")" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the saver under strace ended before it made a segment: $(cat "$E2E_TMP/err")"
-    sleep 0.02
-  done
-  [ -n "$(segments_of "$pid")" ] || fail "the saver under strace made no segment within 5 s"
-  sleep 0.1 # well inside the held-up call
+  wait_for 5 "the saver under strace to make a segment" made_segment
+  wait_for 5 "the saver held up in ${point%%:*}" held_in "$pid" "$(syscall_number "${point%%:*}")"
   kill -s "$how" "$pid"
   wait "$tracer" || true
   ! running "$pid" || fail "the saver still runs after $how and strace's end"
@@ -85,18 +86,16 @@ for i in "${!delays[@]}"; do
   env --default-signal=INT "$QS" /s 2>>"$E2E_TMP/err" &
   pid=$!
   savers+=("$pid")
-  sleep "${delays[i]}"
-  kill -STOP "$E2E_XVFB"
+  sleep "${delays[i]}" # the signal's moment, the point of the case
+  kill -STOP "$XVFB_PID"
   request_end "$pid" "$how"
-  kill -CONT "$E2E_XVFB"
+  kill -CONT "$XVFB_PID"
   [ "$EXIT_STATUS" = "$(signal_status "$how")" ] ||
     fail "$how ${delays[i]} s into a start, the server stopped, ended it with status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
   [ "$EXIT_MS" -le 100 ] || fail "$how ${delays[i]} s into a start, the server stopped, took ${EXIT_MS} ms to end it"
 done
 echo "ok ${#delays[@]} starts signalled 0 to 400 ms in against a stopped server, each gone within 100 ms"
 expect_none_left "starts signalled against a stopped server, the server running"
-kill "$E2E_XVFB"
-wait "$E2E_XVFB" 2>/dev/null || true
-E2E_XVFB=""
+stop_xvfb
 expect_none_left "starts signalled against a stopped server, the server ended"
 echo "ok no segment made by any of the ${#savers[@]} savers is left, with the server running or ended"

@@ -36,7 +36,7 @@ for run in "/c:123 OK 156 204" "'' Cancel 256 204"; do
   pid=$!
   id=$(wait_window '^設定$')
   [ "$(window_size "$id")" = 340x246 ] || fail "dialog is $(window_size "$id"), not 340x246"
-  sleep 0.2
+  wait_for 5 "the dialog to paint its window" painted "$id"
   kill -0 $pid 2>/dev/null || fail "the dialog ended by itself"
   click_in "$id" "$bx" "$by"
   expect_exit0 $pid 1 "$button did not end the program with status 0"
@@ -47,7 +47,7 @@ done
 "$QS" /a:1 &
 pid=$!
 id=$(wait_window '^Queue Saver$')
-sleep 0.2
+wait_for 5 "the message to paint its window" painted "$id"
 xdotool windowfocus --sync "$id" key Return
 expect_exit0 $pid 1 "closing the password message did not end the program"
 echo "ok /a shows the message; closing it ends the program"

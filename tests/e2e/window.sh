@@ -19,23 +19,6 @@ XW=$3
 start_xvfb 1600x1000
 xsetroot -solid '#303030'
 
-# Polls window $1 for up to 3 s until frame_check, with the arguments after $2,
-# passes on its screenshot; $2 names the moment. Prints the time since T0.
-expect_scene() {
-  local id=$1 what=$2
-  shift 2
-  for _ in $(seq 30); do
-    import -window "$id" -depth 8 "$E2E_TMP/shot.ppm" 2>/dev/null || true
-    if [ -s "$E2E_TMP/shot.ppm" ] && "$CHECK" "$E2E_TMP/shot.ppm" "$@" >"$E2E_TMP/check.txt"; then
-      echo "ok $what: the whole frame is in the window $(($(now_ms) - T0)) ms after it"
-      return 0
-    fi
-    sleep 0.1
-  done
-  cat "$E2E_TMP/check.txt"
-  fail "$what: no whole frame in the window within 3 s"
-}
-
 # Starts queuesaver with the arguments given (-window unless any are); sets PID
 # and ID.
 start_window() {
@@ -61,18 +44,18 @@ property "$ID" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW || fail "no WM_DELETE_WIN
 xwininfo -id "$ID" -all | grep -q 'Override Redirect State: no' || fail "the window is override-redirect"
 [ "$(window_size "$ID")" = 800x400 ] || fail "the window opens at $(window_size "$ID"), not 800x400"
 echo "ok the window is titled, names its class, pid $PID and machine, and is an ordinary window"
-expect_scene "$ID" "the start"
+expect_scene_soon "$ID" "the start"
 
 # Input over the window and with the focus on it ends nothing.
 xdotool windowfocus --sync "$ID"
-xdotool mousemove --window "$ID" 100 100 sleep 0.05 mousemove --window "$ID" 300 200
+xdotool mousemove --window "$ID" 100 100 mousemove --window "$ID" 300 200
 xdotool key x space Return a shift+a F1 ctrl+c
 xdotool click 1 click 3 mousemove --window "$ID" 50 60
-sleep 0.5
-kill -0 "$PID" 2>/dev/null || fail "input ended the window's show"
+# A check that nothing happens for a time: the show runs on.
+expect_running "$PID" 0.5 "input ended the window's show"
 [ "$(xdotool getwindowfocus)" = "$((ID))" ] || fail "the focus left the window"
 T0=$(now_ms)
-expect_scene "$ID" "keys, clicks and motion"
+expect_scene_soon "$ID" "keys, clicks and motion"
 
 # Sized larger and smaller than the scene: the whole scene at once each time, at
 # 1:1 and then scaled down to fit.
@@ -81,9 +64,9 @@ for size in "1200 700" "480 300" "900 420"; do
   T0=$(now_ms)
   xdotool windowsize "$ID" "$w" "$h"
   if [ "$w" -ge 731 ]; then
-    expect_scene "$ID" "sized ${w}x$h"
+    expect_scene_soon "$ID" "sized ${w}x$h"
   else
-    expect_scene "$ID" "sized ${w}x$h" --scaled
+    expect_scene_soon "$ID" "sized ${w}x$h" --scaled
   fi
   [ "$(window_size "$ID")" = "${w}x$h" ] || fail "the window is $(window_size "$ID"), not ${w}x$h"
 done
@@ -94,7 +77,7 @@ cases=(q Escape close TERM INT HUP)
 for how in "${cases[@]}"; do
   if [ "$how" != q ]; then
     start_window --window
-    sleep 0.3
+    wait_scene "$PID" "$ID"
   fi
   case $how in
     q | Escape)
@@ -108,7 +91,7 @@ for how in "${cases[@]}"; do
     *) want=0 ;;
   esac
   [ "$EXIT_STATUS" = "$want" ] || fail "$how ended the window's show with status $EXIT_STATUS, not $want"
-  wait_no_window '^Queue Saver$' || fail "a window is left after $how"
+  wait_no_window '^Queue Saver$'
   echo "ok $how ends it with status $EXIT_STATUS in $EXIT_MS ms"
 done
 
@@ -126,48 +109,22 @@ for c in "400x300+10+20 10+20" "500x250-0-0 1100+750" "640x360-30+40 930+40"; do
   start_window -window -geometry "$geometry"
   [ "$(window_place "$ID")" = "$place $size" ] ||
     fail "-geometry $geometry: the window is at $(window_place "$ID"), not $place $size"
-  expect_scene "$ID" "-geometry $geometry" --scaled
+  expect_scene_soon "$ID" "-geometry $geometry" --scaled
   request_end "$PID" TERM
-  wait_no_window '^Queue Saver$' || fail "a window is left after -geometry $geometry"
+  wait_no_window '^Queue Saver$'
   echo "ok -geometry $geometry: the window is at $place, $size"
 done
 
 # --- Under openbox --------------------------------------------------------------
 
-command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh --tests installs it)"
-mkdir -p "$E2E_TMP/home"
-HOME="$E2E_TMP/home" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$E2E_TMP/openbox.log")"
-# openbox names itself before it handles the requests to map windows: a window
-# mapped in that moment is never shown. Wait until it has framed a window of ours.
-root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | head -n1)
-xmessage -geometry 200x100+0+0 ready >/dev/null 2>&1 &
-probe=$!
-framed=0
-for _ in $(seq 100); do
-  probe_id=$(xdotool search --name '^xmessage$' 2>/dev/null | head -n1) || true
-  if [ -n "$probe_id" ]; then
-    parent=$(xwininfo -id "$probe_id" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    [ "$((parent))" != "$((root))" ] && { framed=1; break; }
-  fi
-  sleep 0.05
-done
-[ "$framed" = 1 ] || fail "openbox framed no window within 5 s: $(cat "$E2E_TMP/openbox.log")"
-kill "$probe"
-wait "$probe" 2>/dev/null || true
+start_openbox
 
 start_window -window
-parent=$(xwininfo -id "$ID" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-[ "$((parent))" != "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p' | head -n1)" ] ||
-  fail "openbox did not frame the window"
-expect_scene "$ID" "the start under openbox"
+[ "$(($(parent_of "$ID")))" != "$(($(root_id)))" ] || fail "openbox did not frame the window"
+expect_scene_soon "$ID" "the start under openbox"
 T0=$(now_ms)
 xdotool windowsize "$ID" 1000 500
-expect_scene "$ID" "sized 1000x500 under openbox"
+expect_scene_soon "$ID" "sized 1000x500 under openbox"
 [ "$(window_size "$ID")" = 1000x500 ] || fail "under openbox the window is $(window_size "$ID"), not 1000x500"
 
 # The window manager's own close (openbox's Close action on Alt+F4, as its close
@@ -179,13 +136,13 @@ echo "ok openbox's close ends it with status 0 in $EXIT_MS ms"
 
 # The manager keeps to the geometry's size and corner: the frame's bottom right
 # at the screen's.
-wait_no_window '^Queue Saver$' || true
+wait_no_window '^Queue Saver$'
 start_window -window -geometry 400x300-0-0
-parent=$(xwininfo -id "$ID" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+parent=$(parent_of "$ID")
 read -r frame_xy frame_size <<<"$(window_place "$parent")"
 frame_right=$((${frame_xy%+*} + ${frame_size%x*}))
 frame_bottom=$((${frame_xy#*+} + ${frame_size#*x}))
 [ "$(window_size "$ID")" = 400x300 ] && [ "$frame_right" = 1600 ] && [ "$frame_bottom" = 1000 ] ||
   fail "under openbox -geometry 400x300-0-0 gives a ${frame_size} frame at $frame_xy around $(window_size "$ID")"
-expect_scene "$ID" "-geometry 400x300-0-0 under openbox" --scaled
+expect_scene_soon "$ID" "-geometry 400x300-0-0 under openbox" --scaled
 echo "ok under openbox -geometry 400x300-0-0 is a 400x300 window whose frame ends at the screen's corner"

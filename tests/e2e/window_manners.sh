@@ -13,8 +13,7 @@ plain_window "$XW" 640x360
 
 "$QS" /s &
 pid=$!
-id=$(wait_window '^Form1$')
-sleep 0.3
+id=$(wait_saver $pid)
 
 props=$(xprop -id "$id" WM_CLASS WM_CLIENT_MACHINE _NET_WM_PID)
 echo "$props"

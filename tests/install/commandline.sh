@@ -131,7 +131,7 @@ echo "ok /s with anything behind it, /x and a lone / start the saver"
 start_xvfb 800x600
 "$program" /s &
 saver=$!
-wait_window '^Form1$' >/dev/null
+wait_saver $saver >/dev/null
 before=$(xwininfo -root -children | grep -c '^ *0x' || true)
 check_cases "$DISPLAY"
 check_refused "$DISPLAY"
@@ -151,7 +151,9 @@ for args in "-fps" "--fps --install --visual TrueColor --delay 20000" "-visual=d
 done
 "$program" -root -fps -install -visual default -delay 20000 2>"$E2E_TMP/err" &
 module=$!
-sleep 0.5
+# The options are read before the display is opened: the module took them once
+# it is connected.
+wait_for 5 "the module with the ignored options to open the display" x_connected "$module"
 running "$module" || fail "-root with the ignored options ended by itself: $(cat "$E2E_TMP/err")"
 status=0
 kill "$module"

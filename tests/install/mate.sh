@@ -34,14 +34,11 @@ if [ "${QS_MATE_NAMESPACE:-}" != 1 ]; then
   exec env QS_MATE_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$@"
 fi
 
+# The saver's and the preferences' sessions go before the X server.
 SAVER_SESSION=""
 PREFS_SESSION=""
-saver_cleanup() {
-  end_session "$PREFS_SESSION"
-  end_session "$SAVER_SESSION"
-  e2e_cleanup
-}
-trap saver_cleanup EXIT
+at_exit 'end_session "$SAVER_SESSION"'
+at_exit 'end_session "$PREFS_SESSION"'
 
 # The install: the package's layout under /usr, staged in a folder, with the module
 # directory of this namespace holding the system's modules and the staged link.
@@ -79,19 +76,17 @@ setsid "${as_user[@]}" dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRES
   > >(stamp_lines >"$E2E_TMP/saver.log") 2>&1 &
 SAVER_SESSION=$!
 
-ready=0
-for _ in $(seq 1 100); do
+bus=""
+answers() {
   if [ -s "$HOME_DIR/bus" ]; then
     bus=$(cat "$HOME_DIR/bus")
-    if "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-command --query >"$E2E_TMP/query.log" 2>&1; then
-      ready=1
-      break
-    fi
+    "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-command --query >"$E2E_TMP/query.log" 2>&1 &&
+      return 0
   fi
-  kill -0 "$SAVER_SESSION" 2>/dev/null || fail "mate-screensaver ended: $(tail -20 "$E2E_TMP/saver.log")"
-  sleep 0.1
-done
-[ "$ready" = 1 ] || fail "mate-screensaver did not answer within 10 s: $(tail -20 "$E2E_TMP/saver.log")"
+  ended "$SAVER_SESSION" && fail "mate-screensaver ended: $(tail -20 "$E2E_TMP/saver.log")"
+  return 1
+}
+poll 10 answers || fail "mate-screensaver did not answer within 10 s: $(tail -20 "$E2E_TMP/saver.log")"
 command=("${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-command)
 
 "${command[@]}" --activate >"$E2E_TMP/command.log" 2>&1 ||
@@ -124,11 +119,8 @@ asked=$(now_ms)
 expect_module_gone "$saver" --deactivate "$asked" "$E2E_TMP/saver.log" "stopping job"
 # Nothing of the module is left: no process, and no window of its own on the screen.
 ! pgrep -s "$SAVER_SESSION" -x queuesaver >/dev/null || fail "a queuesaver still runs after --deactivate"
-for _ in $(seq 1 100); do
-  xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || break
-  sleep 0.05
-done
-! xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || fail "the saver's window is still shown"
+hidden() { ! viewable "$window"; }
+poll 5 hidden || fail "the saver's window is still shown"
 "${command[@]}" --query >"$E2E_TMP/query.log" 2>&1 || true
 grep -qi 'inactive' "$E2E_TMP/query.log" || fail "the saver is not inactive: $(cat "$E2E_TMP/query.log")"
 echo "ok $(head -1 "$E2E_TMP/query.log")"
@@ -140,19 +132,19 @@ echo "ok $(head -1 "$E2E_TMP/query.log")"
 setsid "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="$bus" mate-screensaver-preferences >"$E2E_TMP/prefs.log" 2>&1 &
 PREFS_SESSION=$!
 preview=""
-deadline=$(($(now_ms) + 15000))
-while [ "$(now_ms)" -lt "$deadline" ]; do
-  preview=$(pgrep -s "$PREFS_SESSION" -x queuesaver | head -n1) && break
-  kill -0 "$PREFS_SESSION" 2>/dev/null || fail "mate-screensaver-preferences ended: $(tail -20 "$E2E_TMP/prefs.log")"
-  sleep 0.01
-done
-[ -n "$preview" ] || fail "the preferences started no queuesaver within 15 s: $(tail -20 "$E2E_TMP/prefs.log")"
+previews() {
+  preview=$(pgrep -s "$PREFS_SESSION" -x queuesaver | head -n1) && return 0
+  ended "$PREFS_SESSION" && fail "mate-screensaver-preferences ended: $(tail -20 "$E2E_TMP/prefs.log")"
+  return 1
+}
+POLL_EVERY=0.01 poll 15 previews || fail "the preferences started no queuesaver within 15 s: $(tail -20 "$E2E_TMP/prefs.log")"
 started=$(now_ms)
 echo "preview module: $(tr '\0' ' ' <"/proc/$preview/cmdline")"
 window=$(tr '\0' '\n' <"/proc/$preview/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//p')
 [ -n "$window" ] || window=$(tr '\0' '\n' <"/proc/$preview/cmdline" | sed -n '/^-window-id$/{n;p}')
 [ -n "$window" ] || fail "no window named for the preview module"
-# Every size the window takes, and the first whole scene after the last of them.
+# Every size the window takes, and the first whole scene after the last of them:
+# watched for 5 s, a check that no later size comes within that time.
 last="" sized=$started seen=""
 while [ $(($(now_ms) - started)) -lt 5000 ]; do
   size=$(window_size "$window")

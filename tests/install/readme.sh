@@ -127,7 +127,6 @@ stop_daemon() {
   end_session "$DAEMON"
   DAEMON=""
 }
-trap 'stop_daemon; e2e_cleanup' EXIT
 
 for file in new added; do
   home=$(user_home)

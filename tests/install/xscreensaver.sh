@@ -22,10 +22,6 @@ for program in xscreensaver xscreensaver-command; do
   command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
 done
 
-# The daemon's session: it, xscreensaver-gfx and the modules, ended together on exit
-# before the X server goes.
-trap 'end_session "$DAEMON"; e2e_cleanup' EXIT
-
 chmod 755 "$E2E_TMP"
 prefix="$E2E_TMP/prefix"
 cmake --install "$BUILD" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 ||

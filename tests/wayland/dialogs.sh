@@ -14,13 +14,22 @@ output HEADLESS-1 resolution 1280x720 position 0 0
 CFG
 start_input "$4"
 
-# Waits up to 10 s for a window named $1.
-wait_window_named() {
-  for _ in $(seq 1 200); do
-    as_user swaymsg -t get_tree | grep -qF "\"name\": \"$1\"" && return 0
-    sleep 0.05
-  done
-  fail "no window named '$1' within 10 s: $(cat "$E2E_TMP/err")"
+# Whether the compositor has a window named $1 with the keyboard focus: it is
+# up and active.
+focused_window() {
+  as_user swaymsg -t get_tree | python3 -c '
+import json, sys
+def nodes(n):
+    yield n
+    for child in n.get("nodes", []) + n.get("floating_nodes", []):
+        yield from nodes(child)
+sys.exit(not any(n.get("name") == sys.argv[1] and n.get("focused") for n in nodes(json.load(sys.stdin))))' "$1"
+}
+
+# Whether the output shows something else than the screenshot $1.
+painted_over() {
+  shot "$E2E_TMP/now.ppm" HEADLESS-1
+  [ "$(compare -metric AE "$E2E_TMP/now.ppm" "$1" null: 2>&1)" != 0 ]
 }
 
 for seat in "without a keyboard" "with a keyboard"; do
@@ -28,14 +37,21 @@ for seat in "without a keyboard" "with a keyboard"; do
   for test in "/c 設定 Escape" "/c 設定 Return" "/c 設定 space" "/a Queue_Saver Return"; do
     read -r switch title key <<<"$test"
     title=${title//_/ }
+    shot "$E2E_TMP/before.ppm" HEADLESS-1
     spawn "$E2E_TMP/out" "$E2E_TMP/err" "$BIN/queuesaver" "$switch"
     pid=$SPAWNED
-    wait_window_named "$title"
-    # The window's first moments pass (a key's end then is the start's own).
+    wait_for --log "$E2E_TMP/err" 10 "a window named '$title' with the focus" focused_window "$title"
+    # Qt has taken the window's first configure, which brings it to the front,
+    # once it shows its first frame.
+    wait_for --log "$E2E_TMP/err" 10 "'$title' on the screen" painted_over "$E2E_TMP/before.ppm"
+    # A key whose release alone reaches Qt (always on a seat without a
+    # keyboard, now and then with one, as wtype's keyboard takes the seat's
+    # place) is taken by the program for the end of the key that started it for
+    # 250 ms after the window came to the front: a time the program sets,
+    # waited out from the window's first frame.
     sleep 0.4
     as_user wtype -k "$key"
-    for _ in $(seq 1 100); do running "$pid" && sleep 0.02; done
-    running "$pid" && fail "$switch on a seat $seat: $key did not close '$title' within 2 s"
+    poll 2 gone "$pid" || fail "$switch on a seat $seat: $key did not close '$title' within 2 s"
     wait_exit "$pid" 1
     [ "$EXIT_STATUS" = 0 ] || fail "$switch on a seat $seat: status $EXIT_STATUS after $key: $(cat "$E2E_TMP/err")"
     echo "ok: $switch on a seat $seat: $key closes '$title', status 0"

@@ -16,6 +16,7 @@ start_sway <<'CFG'
 output HEADLESS-1 resolution 1280x720 position 0 0
 CFG
 start_input "$4"
+CHECK=$3
 
 # Starts the saver and waits until its surface is up; sets SAVER.
 SAVER=""
@@ -23,9 +24,13 @@ start_saver() {
   spawn "$E2E_TMP/out" "$E2E_TMP/err" "$BIN/queuesaver" /s
   SAVER=$SPAWNED
   wait_views 1
-  # Past the start: the first present is up and input is read.
-  sleep 0.3
-  kill -0 "$SAVER" 2>/dev/null || fail "the saver ended at start: $(cat "$E2E_TMP/err")"
+  # Past the start: the first present is up, and input is read.
+  LOOKS=0
+  POLL_EVERY=0.1 poll 10 first_frame || fail "no whole scene on HEADLESS-1: $(cat "$E2E_TMP/check")"
+}
+first_frame() {
+  running "$SAVER" || fail "the saver ended at start: $(cat "$E2E_TMP/err")"
+  output_shows_frame "$CHECK" HEADLESS-1 ""
 }
 
 # How many white pixels a screenshot with the cursors drawn holds: the cursor's,
@@ -70,8 +75,8 @@ expect_end "the wheel"
 
 start_saver
 sway_msg seat - cursor move 40 30
-sleep 0.5
-kill -0 "$SAVER" 2>/dev/null || fail "the first pointer move ended the saver: it only latches"
+# A check that nothing happens for a time: the first move only latches.
+expect_running "$SAVER" 0.5 "the first pointer move ended the saver: it only latches"
 sway_msg seat - cursor move 1 0
 expect_end "a pointer move after the latch"
 
@@ -111,9 +116,13 @@ took=$(($(now_ms) - started))
 [ "$status" = 1 ] && [ "$(wc -l <"$E2E_TMP/err5")" = 1 ] && grep -q "did not answer" "$E2E_TMP/err5" ||
   fail "with the compositor stopped: status $status after $took ms, $(cat "$E2E_TMP/err5")"
 [ "$took" -ge 2900 ] && [ "$took" -le 4500 ] || fail "with the compositor stopped it gave up after $took ms, not 3 s"
+# The earlier start's connection waits in the stopped compositor's backlog too.
+listening="$WL_HOME/run/$WAYLAND_DISPLAY"
+waiting=$(socket_backlog "$listening")
 spawn "$E2E_TMP/out5" "$E2E_TMP/err5" "$BIN/queuesaver" /s
 SAVER=$SPAWNED
-sleep 0.5
+backlog_above() { [ "$(socket_backlog "$listening")" -gt "$waiting" ]; }
+wait_for 5 "the saver's connection in the stopped compositor's backlog" backlog_above
 request_end "$SAVER" TERM
 [ "$EXIT_STATUS" = "$(signal_status TERM)" ] && [ "$EXIT_MS" -le 100 ] ||
   fail "SIGTERM while waiting for the stopped compositor: status $EXIT_STATUS after $EXIT_MS ms"
@@ -121,7 +130,9 @@ kill -CONT "$SWAY"
 echo "ok: a stopped compositor: one line and status 1 after $took ms; SIGTERM meanwhile ends it by that signal"
 start_saver
 kill -STOP "$SWAY"
-sleep 0.5
+# The show's requests wait for the stopped compositor.
+requests_wait() { [ "$(unread_for "$SAVER")" -gt 0 ]; }
+wait_for 5 "the show's requests to wait for the stopped compositor" requests_wait
 request_end "$SAVER" TERM
 kill -CONT "$SWAY"
 [ "$EXIT_STATUS" = "$(signal_status TERM)" ] && [ "$EXIT_MS" -le 100 ] ||

@@ -22,7 +22,7 @@ key_to_gone() {
   local pid=$1 start
   start=$(now_ms)
   echo "key a" >&5
-  while running "$pid" && [ $(($(now_ms) - start)) -lt 2000 ]; do sleep 0.005; done
+  POLL_EVERY=0.005 poll 2 gone "$pid" || true
   echo $(($(now_ms) - start))
 }
 
@@ -42,8 +42,7 @@ spawn "$E2E_TMP/out" "$E2E_TMP/err" "$BIN/queuesaver" /s
 pid=$SPAWNED
 wait_views 1
 input_do new-key a
-for _ in $(seq 1 100); do running "$pid" && sleep 0.01; done
-running "$pid" && fail "a key already down on a keyboard that came while it ran did not end it within 1 s"
+poll 1 gone "$pid" || fail "a key already down on a keyboard that came while it ran did not end it within 1 s"
 wait_exit "$pid" 1
 [ "$EXIT_STATUS" = 0 ] || fail "a new keyboard's key: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"
 input_do unplug
@@ -74,12 +73,8 @@ spawn "$E2E_TMP/idle.out" "$E2E_TMP/idle.err" swayidle -w timeout 1 "$BIN/queues
 idle=$SPAWNED
 for round in $(seq 1 $ROUNDS); do
   pid=""
-  for _ in $(seq 1 300); do
-    pid=$(idle_saver)
-    [ -n "$pid" ] && break
-    sleep 0.01
-  done
-  [ -n "$pid" ] || fail "by swayidle, round $round: no saver started: $(cat "$E2E_TMP/idle.err")"
+  idle_started() { pid=$(idle_saver) && [ -n "$pid" ]; }
+  POLL_EVERY=0.01 poll 3 idle_started || fail "by swayidle, round $round: no saver started: $(cat "$E2E_TMP/idle.err")"
   wait_views 1
   ms=$(key_to_gone "$pid")
   check_end "by swayidle" "$round" "$ms"

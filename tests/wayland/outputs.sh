@@ -37,7 +37,7 @@ echo "ok: the first output shows the frame buffer, the second is black"
 
 sway_msg create_output
 wait_views 3
-output_black HEADLESS-3 5
+output_black HEADLESS-3 1
 [ -s "$WL_HOME/repaint.ppm" ] || fail "the probe wrote no repainted screen: $(cat "$E2E_TMP/err")"
 screen_is_frame "$WL_HOME/repaint.ppm" HEADLESS-1
 echo "ok: an output added while it runs is black at once, the scene repainted whole in its place"

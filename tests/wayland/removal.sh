@@ -33,20 +33,17 @@ output_black WL-2
 echo "ok: the first output shows the frame buffer, the second is black"
 
 # Waits up to 5 s until the nested sway has no output $1.
-output_gone() {
-  for _ in $(seq 1 100); do
-    as_user swaymsg -t get_outputs | grep -qF "\"name\": \"$1\"" || return 0
-    sleep 0.05
-  done
-  fail "output $1 is still there 5 s after its window closed"
-}
+output_gone() { wait_for 5 "output $1 to go after its window closed" no_output "$1"; }
+no_output() { ! as_user swaymsg -t get_outputs | grep -F "\"name\": \"$1\"" >/dev/null; }
+views_exactly() { [ "$(views)" = "$1" ]; }
 
 sway_msg create_output
 wait_views 3
-output_black WL-3 5
+output_black WL-3 1
 close_output WL-3
 output_gone WL-3
-sleep 0.3
+# The saver has taken its surface on the output away.
+wait_for 5 "the saver's surfaces down to two" views_exactly 2
 kill -0 "$pid" 2>/dev/null || fail "the saver ended when an output went: $(cat "$E2E_TMP/err")"
 screen_is_frame "$WL_HOME/repaint.ppm" WL-1
 output_black WL-2
@@ -60,8 +57,7 @@ echo "ok: the scene's output went: the next output shows the whole scene (look $
 # The saver has the keyboard still: a key ends it.
 asked=$(now_ms)
 input_do key a
-for _ in $(seq 1 100); do running "$pid" && sleep 0.01; done
-running "$pid" && fail "after the scene's output went, a key did not end the saver within 1 s"
+poll 1 gone "$pid" || fail "after the scene's output went, a key did not end the saver within 1 s"
 took=$(($(now_ms) - asked))
 wait_exit "$pid" 1
 [ "$EXIT_STATUS" = 0 ] || fail "a key: status $EXIT_STATUS: $(cat "$E2E_TMP/err")"

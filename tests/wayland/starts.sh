@@ -13,12 +13,13 @@ install_bin "$1" "$3" "$5"
 
 # Waits up to $2 seconds for a line starting with $1 in the watch's report.
 watch_says() {
-  for _ in $(seq 1 $(($2 * 100))); do
-    grep -q "^$1" "$E2E_TMP/watch" && return 0
-    grep -q "^not covered" "$E2E_TMP/watch" && fail "round $round ($second made $when the start): $(cat "$E2E_TMP/watch")"
-    sleep 0.01
-  done
-  fail "round $round: the watch said no '$1' within $2 s: $(cat "$E2E_TMP/watch" "$E2E_TMP/watch.err")"
+  POLL_EVERY=0.01 poll "$2" watch_said "$1" ||
+    fail "round $round: the watch said no '$1' within $2 s: $(cat "$E2E_TMP/watch" "$E2E_TMP/watch.err")"
+}
+watch_said() {
+  grep "^$1" "$E2E_TMP/watch" >/dev/null && return 0
+  grep "^not covered" "$E2E_TMP/watch" >/dev/null && fail "round $round ($second made $when the start): $(cat "$E2E_TMP/watch")"
+  return 1
 }
 
 # Makes the second output, of size $1.
@@ -41,6 +42,7 @@ CFG
   input_do keyboard
   input_do move 400 300
   [ "$when" = before ] && second_output "$second"
+  rm -f "$E2E_TMP/watch" # the last round's report, which the wait could read first
   spawn "$E2E_TMP/watch" "$E2E_TMP/watch.err" "$BIN/cover_watch" --outputs 2 --every 30 --within 1000 \
     --check "$BIN/frame_check" --keep -- "$BIN/queuesaver" /s
   watch=$SPAWNED

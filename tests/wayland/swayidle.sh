@@ -20,12 +20,8 @@ echo "ok: swayidle started queuesaver /s after a second of idle"
 
 as_user wtype -s 300 a
 wait_no_views 5
-gone=0
-for _ in $(seq 1 50); do
-  [ -z "$(saver_pids)" ] && gone=1 && break
-  sleep 0.02
-done
-[ "$gone" = 1 ] || fail "the saver's surface went, but the process still runs"
+no_saver() { [ -z "$(saver_pids)" ]; }
+poll 1 no_saver || fail "the saver's surface went, but the process still runs"
 echo "ok: a key ended it"
 
 wait_views 1 10

@@ -50,12 +50,13 @@ wait_views 1 10
 echo "ok: the saver came after $(($(now_ms) - started)) ms of idle"
 
 # The lock's timeout is 3 s; on a loaded machine give it 10 s more.
-while [ ! -e "$marker" ]; do
-  [ $(($(now_ms) - started)) -lt 13000 ] ||
-    fail "no lock 13 s after swayidle started, the saver still up: $(cat "$E2E_TMP/idle.err")"
-  kill -0 "$idle" 2>/dev/null || fail "swayidle ended: $(cat "$E2E_TMP/idle.err")"
-  sleep 0.05
-done
+locked() {
+  [ -e "$marker" ] && return 0
+  ended "$idle" && fail "swayidle ended: $(cat "$E2E_TMP/idle.err")"
+  return 1
+}
+poll $((13 - ($(now_ms) - started) / 1000)) locked ||
+  fail "no lock 13 s after swayidle started, the saver still up: $(cat "$E2E_TMP/idle.err")"
 locked=$(($(now_ms) - started))
 [ -n "$(saver_pids)" ] || fail "the lock came only once the saver had ended"
 wait_views 1 1

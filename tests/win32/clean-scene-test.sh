@@ -21,17 +21,14 @@ case "$dpi" in
   144) from="$QS_BUILD/wineprefix-144" ;;
   *) echo "usage: clean-scene-test.sh <build dir> [96|144] [SPEED]" >&2; exit 2 ;;
 esac
+. "$(dirname "$0")/lib.sh"
 # A prefix of its own (a copy whose system folder is hard-linked: it costs
 # little), so that its session lives on this test's display and no other.
-work="$(mktemp -d "$QS_BUILD/clean-scene.XXXXXX")"
-QS_WINEPREFIX="$work/prefix"
-. "$(dirname "$0")/lib.sh"
-. "$(dirname "$0")/../e2e/held_scene.sh"
-trap 'end_job "${probe:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/x"; rm -rf "$work"' EXIT
-
+make_work clean-scene
+export WINEPREFIX="$work/prefix"
 copy_prefix "$from"
-start_xvfb "$work/x" 1920x1080
-start_wine_session
+start_xvfb 1920x1080
+start_session
 
 seed=20240611
 event=208     # a completion at server 1 that leaves a queue of 14 (16 in the system)
@@ -39,7 +36,7 @@ scheduled=49  # seconds into the show, by its schedule
 wine "$QS_BUILD/saverprobe.exe" --seed "$seed" --hold-after "$event" --frame "$work/frame.ppm" --speed "$speed" \
   </dev/null >"$work/raw" 2>"$work/err" &
 probe=$!
-wait_for_hold "$probe" "$work/raw" "$work/err" 180
+wait_held "$work/raw" 180 "$probe" "$work/err"
 out() { tr -d '\r' <"$work/raw"; }
 out | grep -v '^episode '
 
@@ -52,6 +49,6 @@ check_kept_schedule "$scheduled" "$speed"
 check_screen_is_frame "$work"
 
 xdotool key x
-wait_status "$probe" 5
-[ "$status" = 0 ] || fail "after a key during the hold the status is $status"
+wait_exit "$probe" 5
+[ "$EXIT_STATUS" = 0 ] || fail "after a key during the hold the status is $EXIT_STATUS"
 echo "ok: at $dpi DPI, after $(value seconds) s at $speed times real speed, held at event $event: no stray ink, nothing missing, the screen is the buffer"

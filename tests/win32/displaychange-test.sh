@@ -14,31 +14,29 @@ use_fixture_display
 # A crash ends the program at once, with no debugger to keep its windows hung.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
 
-work="$(mktemp -d)"
-trap 'end_job "${saver:-0}"; rm -rf "$work"' EXIT
+work=$E2E_TMP
 
 # Polls the screen for up to 3 s until the saver's window covers the screen and
 # scenecheck finds the frame at 96 DPI with the graph drawn; $1 names the change.
 expect_scene() {
-  local what=$1 client="" t0
-  t0=$(date +%s%3N)
-  for _ in $(seq 15); do
-    kill -0 "$saver" 2>/dev/null || { wait_status "$saver" 1; fail "$what ended the saver (status $status)"; }
-    IFS='|' read -r _ _ client _ < <(helper wininfo QueueSaverForm1 1) || true
-    import -window root -depth 8 "$work/screen.ppm"
-    if [ "$client" = 1280x800 ] && helper scenecheck "$work/screen.ppm" 1 >"$work/scene"; then
-      read -r _ _ _ _ _ _ _ _ cyan <"$work/scene"
-      read -r _ widths <<<"$(sed -n 2p "$work/scene")"
-      # Every line max(1, floor(scale)) device pixels wide: 1 at 96 DPI.
-      [ "$widths" = "1 1 1 1" ] || fail "$what: the lines are $widths device pixels wide, not 1"
-      if ((cyan > 0)); then
-        echo "ok $what: the whole scene over the screen ($(cat "$work/scene")), seen after $(($(date +%s%3N) - t0)) ms"
-        return 0
-      fi
-    fi
-    sleep 0.2
-  done
-  fail "$what: no whole scene over the screen within 3 s (window $client): $(cat "$work/scene" 2>/dev/null)"
+  local what=$1 t0
+  client=""
+  t0=$(now_ms)
+  POLL_EVERY=0.2 poll 3 scene_over_screen "$what" ||
+    fail "$what: no whole scene over the screen within 3 s (window $client): $(cat "$work/scene" 2>/dev/null)"
+  echo "ok $what: the whole scene over the screen ($(cat "$work/scene")), seen after $(($(now_ms) - t0)) ms"
+}
+scene_over_screen() {
+  local what=$1 cyan widths
+  running "$saver" || { wait_exit "$saver" 1; fail "$what ended the saver (status $EXIT_STATUS)"; }
+  IFS='|' read -r _ _ client _ < <(helper wininfo QueueSaverForm1 1) || true
+  import -window root -depth 8 "$work/screen.ppm"
+  [ "$client" = 1280x800 ] && helper scenecheck "$work/screen.ppm" 1 >"$work/scene" || return 1
+  read -r _ _ _ _ _ _ _ _ cyan <"$work/scene"
+  read -r _ widths <<<"$(sed -n 2p "$work/scene")"
+  # Every line max(1, floor(scale)) device pixels wide: 1 at 96 DPI.
+  [ "$widths" = "1 1 1 1" ] || fail "$what: the lines are $widths device pixels wide, not 1"
+  ((cyan > 0))
 }
 
 # A seed whose first episode has its first events within a second.
@@ -60,6 +58,6 @@ dpichange 0
 displaychange 0x0
 CHANGES
 xdotool key x
-wait_status "$saver" 3
-[ "$status" = 0 ] || fail "after a key the saver's status is $status"
+wait_exit "$saver" 3
+[ "$EXIT_STATUS" = 0 ] || fail "after a key the saver's status is $EXIT_STATUS"
 echo "ok: the saver ran on through every change; a key ended it with status 0"

@@ -10,21 +10,20 @@ QS_WINEPREFIX="$QS_BUILD/wineprefix-144"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
 
-work="$(mktemp -d)"
-trap 'end_job "${saver:-0}"; end_job "${dialog:-0}"; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+work=$E2E_TMP
+at_exit 'wineserver -k 2>/dev/null || true'
 
 wine "$SCR" /s &
 saver=$!
-helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "no saver window: $(cat "$work/form1")"
-IFS='|' read -r _ _ client _ _ outer <"$work/form1"
+wait_form1 "$saver"
+IFS='|' read -r _ _ client _ _ outer <"$E2E_TMP/form1"
 [ "$client" = 1280x800 ] || fail "the window's client area is $client, not the screen's 1280x800"
 
 # The screen is 853 1/3 x 533 1/3 logical pixels, so the origin lies in
 # [0, 153 1/3] x [0, 213 1/3] and rounds to at most (153, 213): device
 # (floor(1.5 x), floor(1.5 y)), at most (229, 319).
-sleep 2
-import -window root -depth 8 "$work/screen.ppm"
-helper scenecheck "$work/screen.ppm" 1.5 >"$work/scene" || fail "no frame at 1.5 times: $(cat "$work/scene")"
+scene_at_1_5() { import -window root -depth 8 "$work/screen.ppm" && helper scenecheck "$work/screen.ppm" 1.5 >"$work/scene"; }
+POLL_EVERY=0.2 poll 20 scene_at_1_5 || fail "no frame at 1.5 times: $(cat "$work/scene")"
 read -r _ ox oy _ axis _ yaxis _ <"$work/scene"
 read -r _ widths <<<"$(sed -n 2p "$work/scene")"
 echo "frame at device ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px, widths $widths"
@@ -38,8 +37,8 @@ echo "frame at device ($ox, $oy): time axis $axis px, axis of the number in syst
 [ "$widths" = "1 1 1 1" ] || fail "the lines are $widths device pixels wide (time axis, y 191, y 121, x 29), not 1"
 
 xdotool key x
-wait_status "$saver" 2
-[ "$status" = 0 ] || fail "after a key the saver's status is $status"
+wait_exit "$saver" 2
+[ "$EXIT_STATUS" = 0 ] || fail "after a key the saver's status is $EXIT_STATUS"
 echo "ok: at 144 DPI the scene is drawn at 1.5 times in whole pixels; a key ended the saver"
 
 wine "$SCR" /c </dev/null &
@@ -56,6 +55,6 @@ Button|180,288,110,38
 Button|324,288,122,38
 TABLE
 helper wininfo QueueSaverForm2 5 close >/dev/null
-wait_status "$dialog" 5
-[ "$status" = 0 ] || fail "after close the program's status is $status"
+wait_exit "$dialog" 5
+[ "$EXIT_STATUS" = 0 ] || fail "after close the program's status is $EXIT_STATUS"
 echo "ok: at 144 DPI the dialog and its controls are at 1.5 times the table's geometry"

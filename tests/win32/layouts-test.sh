@@ -12,15 +12,11 @@
 # - a key ends the saver with status 0.
 #   layouts-test.sh <build dir>
 QS_BUILD="$(cd "$1" && pwd)"
-work="$(mktemp -d "$QS_BUILD/layouts.XXXXXX")"
-QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/lib.sh"
-trap 'end_job "${probe:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/xephyr"; stop_xvfb "$work/host";
-  rm -rf "$work"' EXIT
-
+make_work layouts
+export WINEPREFIX="$work/prefix"
 copy_prefix "$QS_BUILD/wineprefix-dual"
-start_xvfb "$work/host" 2400x1400
-host=$DISPLAY
+start_xvfb 2400x1400
 
 # name | Xephyr's screens | the primary on the X screen, WxH+X+Y | Wine's monitors, sorted
 cases=(
@@ -31,45 +27,36 @@ for c in "${cases[@]}"; do
   IFS='|' read -r name screens geometry expected <<<"$c"
   expected=${expected// monitor|/$'\n'monitor|}
   IFS='x+' read -r pw ph px py <<<"$geometry"
-  export DISPLAY=$host
   # shellcheck disable=SC2086  # the server's arguments, word by word
-  start_xephyr "$work/xephyr" $screens +xinerama
+  start_xephyr $screens +xinerama
   wineserver -k 2>/dev/null || true
-  start_wine_session
+  start_session
 
   helper monitors | grep '^monitor' | sort >"$work/monitors"
   diff -u - "$work/monitors" >&2 <<<"$expected" || fail "$name: Wine does not report the monitors of the layout"
 
+  # The last case's report and frame go first: the wait may read the report
+  # before the new probe's output has emptied it.
+  rm -f "$work/raw" "$work/frame.ppm"
   wine "$QS_BUILD/saverprobe.exe" --seed 20240611 --hold-after 20 --frame "$work/frame.ppm" \
     </dev/null >"$work/raw" 2>"$work/err" &
   probe=$!
-  wait_for_hold "$probe" "$work/raw" "$work/err" 60 "$name: "
+  wait_held "$work/raw" 60 "$probe" "$work/err" "$name"
   helper monitors QueueSaverForm1 | grep '^window' | sed 's/^window/monitor/; s/|Form1$//' | sort >"$work/windows"
   cut -d'|' -f1,2 "$work/monitors" | diff -u - "$work/windows" >&2 || fail "$name: the saver's windows do not cover the monitors"
   [ "$(head -c 32 "$work/frame.ppm" | head -n 2 | tail -n 1)" = "$pw $ph" ] ||
     fail "$name: the frame buffer is not the primary's $pw x $ph"
 
-  differ="" lit=""
-  for _ in 1 2 3 4 5; do
-    import -window root -depth 8 "$work/screen.ppm"
-    convert "$work/screen.ppm" -crop "$geometry" +repage "$work/primary.ppm"
-    differ=$(compare -metric AE "$work/primary.ppm" "$work/frame.ppm" null: 2>&1) || differ=${differ:-error}
-    lit=$(convert "$work/screen.ppm" -fill black -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" \
-      -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
-    [ "$differ" = 0 ] && [ "$lit" = 0 ] && break
-    sleep 0.3
-  done
-  [ "$differ" = 0 ] || fail "$name: the primary monitor ($geometry) differs from the frame buffer in $differ pixels"
-  [ "$lit" = 0 ] || fail "$name: there is ink outside the primary monitor ($geometry)"
+  check_primary_is_frame "$work" "$geometry" "$name"
   helper scenecheck "$work/primary.ppm" >"$work/scene" || fail "$name: no whole scene on the primary: $(cat "$work/scene")"
   read -r _ ox oy _ <"$work/scene"
   (( ox >= 0 && ox + 700 <= pw && oy >= 0 && oy + 320 <= ph )) ||
     fail "$name: the scene at ($ox, $oy) is not within the primary monitor $geometry"
 
   xdotool key x
-  wait_status "$probe" 5
-  [ "$status" = 0 ] || fail "$name: after a key the saver's status is $status"
+  wait_exit "$probe" 5
+  [ "$EXIT_STATUS" = 0 ] || fail "$name: after a key the saver's status is $EXIT_STATUS"
   echo "ok $name: the windows cover the monitors, the primary $geometry shows the buffer (scene at $ox, $oy), the rest is black; a key ended the saver"
   wineserver -k 2>/dev/null || true
-  stop_xvfb "$work/xephyr"
+  stop_xephyr
 done

@@ -10,51 +10,32 @@
 QS_BUILD="$(cd "$1" && pwd)"
 # A prefix of its own (a copy whose system folder is hard-linked), with Wine's
 # windows managed, and its session on this test's display.
-work="$(mktemp -d "$QS_BUILD/managed.XXXXXX")"
-QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/lib.sh"
-trap 'end_job "${saver:-0}"; end_job "${other:-0}"; wineserver -k 2>/dev/null || true; end_job "${wm:-0}";
-  stop_xvfb "$work/x"; rm -rf "$work"' EXIT
-
+make_work managed
+export WINEPREFIX="$work/prefix"
 copy_prefix "$QS_BUILD/wineprefix-display"
 wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
 wineserver -w
 
-start_xvfb "$work/x" 1280x800
-mkdir -p "$work/home"
-HOME="$work/home" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/openbox.log")"
-start_wine_session
-
-# The X window that has the keyboard focus, by name.
-focused() { xdotool getwindowfocus getwindowname 2>/dev/null || echo "(none)"; }
+start_xvfb 1280x800
+start_openbox
+start_session
 
 # Another program's window, managed and focused by openbox, before the saver.
 wine notepad >/dev/null 2>&1 &
 other=$!
-for _ in $(seq 100); do
-  [[ "$(focused)" == *Notepad* ]] && break
-  sleep 0.1
-done
-[[ "$(focused)" == *Notepad* ]] || fail "notepad does not have the focus before the saver starts ($(focused))"
+poll 10 focus_named '*Notepad*' || fail "notepad does not have the focus before the saver starts ($(focus_name))"
 
-touch_saver() {
-  case "$1" in
-    key) xdotool key x ;;
-    system-key) xdotool key alt ;;
-    click) xdotool click 1 ;;
-    mouse-moves) xdotool mousemove 300 300; sleep 0.3; xdotool mousemove 340 310 ;;
-  esac
+# Whether notepad has the focus; if not, asks for it as a click on it would.
+notepad_focused() {
+  focus_named '*Notepad*' && return 0
+  xdotool search --name Notepad windowactivate 2>/dev/null || true
+  return 1
 }
 
 # start: how the saver is started; how: what ends it.
 cases=(
-  "plain key" "plain system-key" "plain click" "plain mouse-moves"
+  "plain key" "plain system-key" "plain click" "plain moves"
   "minimised key" "maximised key"
 )
 for c in "${cases[@]}"; do
@@ -70,23 +51,14 @@ for c in "${cases[@]}"; do
   IFS='|' read -r _ _ client _ _ outer <"$work/form1"
   [ "$client" = 1280x800 ] && [ "$outer" = 0,0,1280,800 ] ||
     fail "$start: the saver's window is $client at $outer, not the screen's 1280x800 at 0,0"
-  for _ in $(seq 40); do
-    [ "$(focused)" = Form1 ] && break
-    sleep 0.05
-  done
-  [ "$(focused)" = Form1 ] || fail "$start: the saver's window does not have the keyboard focus ($(focused) has it)"
-  sleep 0.5
+  poll 2 focus_named Form1 || fail "$start: the saver's window does not have the keyboard focus ($(focus_name) has it)"
+  wait_for 5 "$start: the saver's window to become a tool window" form1_tool "$saver"
   t0=$(date +%s%N)
-  touch_saver "$how"
-  wait_status "$saver" 2
+  touch_saver "$how" "$saver"
+  wait_exit "$saver" 2
   elapsed_ms=$((($(date +%s%N) - t0) / 1000000))
-  [ "$status" = 0 ] || fail "$start: after a $how under openbox the saver's status is $status ($elapsed_ms ms)"
+  [ "$EXIT_STATUS" = 0 ] || fail "$start: after a $how under openbox the saver's status is $EXIT_STATUS ($elapsed_ms ms)"
   echo "ok: started $start, the saver took the focus from notepad; a $how ended it with status 0 in $elapsed_ms ms"
   # The focus goes back to notepad before the next case.
-  for _ in $(seq 40); do
-    [[ "$(focused)" == *Notepad* ]] && break
-    xdotool search --name Notepad windowactivate 2>/dev/null || true
-    sleep 0.1
-  done
-  [[ "$(focused)" == *Notepad* ]] || fail "notepad did not get the focus back ($(focused))"
+  poll 4 notepad_focused || fail "notepad did not get the focus back ($(focus_name))"
 done

@@ -8,16 +8,14 @@
 QS_BUILD="$(cd "$1" && pwd)"
 # A prefix of its own (a copy whose system folder is hard-linked): the build's is
 # only read while the tests run, since other tests copy it meanwhile.
-work="$(mktemp -d "$QS_BUILD/monitors.XXXXXX")"
-QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/lib.sh"
-trap 'end_job "${saver:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/xephyr"; stop_xvfb "$work/host";
-  rm -rf "$work"' EXIT
+make_work monitors
+export WINEPREFIX="$work/prefix"
 copy_prefix "$QS_BUILD/wineprefix-dual"
-start_xvfb "$work/host" 2400x900
-start_xephyr "$work/xephyr" -screen 1280x800 -screen 1024x768 +xinerama
+start_xvfb 2400x900
+start_xephyr -screen 1280x800 -screen 1024x768 +xinerama
 wineserver -k 2>/dev/null || true
-start_wine_session
+start_session
 
 helper monitors >"$work/monitors"
 grep '^monitor' "$work/monitors" | sort >"$work/expected"
@@ -28,13 +26,10 @@ MONITORS
 sed 's/^monitor|\([^|]*\)|.*/window|\1|Form1/' "$work/expected" >"$work/covering"
 
 # Waits for the saver's windows to cover the monitors, as many as there are.
-covers_monitors() {
-  for _ in $(seq 40); do
-    helper monitors QueueSaverForm1 | grep '^window' | sort >"$work/windows"
-    cmp -s "$work/windows" "$work/covering" && return 0
-    sleep 0.25
-  done
-  return 1
+covers_monitors() { POLL_EVERY=0.25 poll 10 covering; }
+covering() {
+  helper monitors QueueSaverForm1 | grep '^window' | sort >"$work/windows"
+  cmp -s "$work/windows" "$work/covering"
 }
 
 # Starts the saver with the switch off before it, and waits for its windows.
@@ -47,39 +42,42 @@ start_saver() {
 
 # Waits for the saver to end with status 0 and the switch read off again.
 ended_as_it_should() {
-  wait_status "$saver" 3
-  [ "$status" = 0 ] || fail "after $1 the saver's status is $status"
+  wait_exit "$saver" 3
+  [ "$EXIT_STATUS" = 0 ] || fail "after $1 the saver's status is $EXIT_STATUS"
   [ "$(helper ssactive)" = 0 ] || fail "after $1 the switch was not restored"
   echo "ok: $1 ended the saver with status 0, the switch restored"
 }
 
 start_saver "$SCR" /s
 echo "ok: one window on each monitor: $(paste -sd' ' "$work/windows")"
-sleep 2
-import -window root -depth 8 "$work/screen.ppm"
-convert "$work/screen.ppm" -crop 1280x800+0+0 +repage "$work/primary.ppm"
-helper scenecheck "$work/primary.ppm" >"$work/scene" || fail "no scene on the primary monitor: $(cat "$work/scene")"
+scene_on_primary() {
+  import -window root -depth 8 "$work/screen.ppm" &&
+    convert "$work/screen.ppm" -crop 1280x800+0+0 +repage "$work/primary.ppm" &&
+    helper scenecheck "$work/primary.ppm" >"$work/scene"
+}
+POLL_EVERY=0.2 poll 20 scene_on_primary || fail "no scene on the primary monitor: $(cat "$work/scene")"
 read -r _ ox oy _ <"$work/scene"
 (( ox >= 0 && ox <= 580 && oy >= 0 && oy <= 480 )) || fail "the scene's origin ($ox, $oy) lies off the primary's range"
 lit="$(convert "$work/screen.ppm" -crop 1024x768+1280+0 +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)"
 [ "$lit" = 0 ] || fail "the second monitor is not black"
 echo "ok: the scene at ($ox, $oy) on the primary monitor, the other black"
-xdotool mousemove 1700 400
-sleep 0.3
+move_pointer 1700 400
 xdotool click 1
 ended_as_it_should "a click on the second monitor"
 
 start_saver "$SCR" /s
-sleep 1
+# It ends on another program's window coming to the front once it has been in
+# front itself: as a tool window, once it has taken the focus.
+wait_for 5 "the saver's window to become a tool window" form1_tool "$saver"
 helper monitors QueueSaverForm1 front >/dev/null &
 front=$!
 ended_as_it_should "another window brought to the front"
 wait "$front" || true
 
 start_saver "$QS_BUILD/saverprobe.exe" --seed 11
-sleep 1
+POLL_EVERY=0.2 poll 20 scene_on_primary || fail "no scene on the primary monitor: $(cat "$work/scene")"
+# The helper moves the windows away before it posts the change.
 helper monitors QueueSaverForm1 displaychange >/dev/null
-sleep 0.5
 covers_monitors || fail "after a display change the windows are at $(cat "$work/windows")"
 kill -0 "$saver" 2>/dev/null || fail "the saver ended on a display change"
 echo "ok: after a display change the windows cover the monitors again"

@@ -14,10 +14,9 @@
 #   msi-test.sh <build dir> <release build dir> <version> <package of a lower version>
 QS_BUILD="$(cd "$1" && pwd)"
 release="$2" version="$3" older="$4"
-work="$(mktemp -d "$QS_BUILD/msi.XXXXXX")"
-QS_WINEPREFIX="$work/prefix"
 . "$(dirname "$0")/lib.sh"
-trap 'end_job "${saver:-0}"; wineserver -k 2>/dev/null || true; stop_xvfb "$work/x"; rm -rf "$work"' EXIT
+make_work msi
+export WINEPREFIX="$work/prefix"
 
 package="$release/QueueSaver-$version.msi"
 program="$release/QueueSaver.scr"
@@ -26,8 +25,8 @@ for f in "$package" "$program" "$older"; do
 done
 
 copy_prefix "$QS_BUILD/wineprefix-display"
-start_xvfb "$work/x"
-start_wine_session
+start_xvfb 1280x800
+start_session
 
 # Where Windows puts a 32-bit package's SystemFolder: SysWOW64 on 64-bit Windows,
 # System32 on 32-bit Windows.
@@ -80,15 +79,11 @@ echo "ok: msiexec /i put the release build's QueueSaver.scr in $system and \"Que
 wine "C:\\windows\\$system\\QueueSaver.scr" /s </dev/null >/dev/null 2>&1 &
 saver=$!
 helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "the installed program shows no saver window: $(cat "$work/form1")"
-for _ in $(seq 50); do
-  import -window root -depth 8 "$work/screen.ppm"
-  helper scenecheck "$work/screen.ppm" >"$work/scene" && break
-  sleep 0.2
-done
-helper scenecheck "$work/screen.ppm" >"$work/scene" || fail "the installed program shows no scene within 10 s: $(cat "$work/scene")"
+scene_on_screen() { import -window root -depth 8 "$work/screen.ppm" && helper scenecheck "$work/screen.ppm" >"$work/scene"; }
+POLL_EVERY=0.2 poll 10 scene_on_screen || fail "the installed program shows no scene within 10 s: $(cat "$work/scene")"
 xdotool key x
-wait_status "$saver" 5
-[ "$status" = 0 ] || fail "after a key the installed program's status is $status"
+wait_exit "$saver" 5
+[ "$EXIT_STATUS" = 0 ] || fail "after a key the installed program's status is $EXIT_STATUS"
 echo "ok: the installed program, run from $system with /s, showed the scene ($(cat "$work/scene")); a key ended it"
 
 run_msiexec /i "$package"

@@ -5,8 +5,7 @@ QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
 
-work="$(mktemp -d)"
-trap 'end_job "${box:-0}"; rm -rf "$work"' EXIT
+work=$E2E_TMP
 
 wine "$SCR" /a 0 &
 box=$!
@@ -24,6 +23,6 @@ icons="$(awk -F'|' '$7 == "icon"' "$work/visible" | wc -l)"
 [ "$icons" = 0 ] || fail "the message box shows an icon"
 
 helper wininfo '#32770' 5 click OK >/dev/null
-wait_status "$box" 5
-[ "$status" = 0 ] || fail "after OK the program's status is $status"
+wait_exit "$box" 5
+[ "$EXIT_STATUS" = 0 ] || fail "after OK the program's status is $EXIT_STATUS"
 echo "ok: message box titled Queue Saver with the message and OK alone; OK ended the program with status 0"

@@ -7,21 +7,12 @@ QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
 
-work="$(mktemp -d)"
-trap 'end_job "${saver:-0}"; rm -rf "$work"' EXIT
+work=$E2E_TMP
 
 wine "$SCR" /s &
 saver=$!
-helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "no saver window: $(cat "$work/form1")"
+wait_form1 "$saver"
 IFS='|' read -r _ caption client style exstyle outer <"$work/form1"
-# Under Wine the window becomes a tool window just after it shows (so that a window
-# manager gives it the focus first): look again for a moment until it is one.
-for _ in $(seq 20); do
-  (( 0x$exstyle & 0x80 )) && break
-  sleep 0.1
-  helper wininfo QueueSaverForm1 5 >"$work/form1" || fail "the saver window went: $(cat "$work/form1")"
-  IFS='|' read -r _ caption client style exstyle outer <"$work/form1"
-done
 echo "saver window: client $client style $style exstyle $exstyle at $outer"
 [ "$client" = 1280x800 ] || fail "the window's client area is $client, not the screen's 1280x800"
 [ "$outer" = 0,0,1280,800 ] || fail "the window lies at $outer"
@@ -46,29 +37,27 @@ echo "ok: a second /s ended with status 0 in $elapsed_ms ms; the first runs on"
 # event comes for minutes gets one more start, with new rates.
 found=""
 cyan=0
+graph_shown() {
+  import -window root -depth 8 "$work/screen.ppm"
+  helper scenecheck "$work/screen.ppm" >"$work/scene" || return 1
+  read -r _ ox oy _ axis _ yaxis _ cyan <"$work/scene"
+  [ -n "$found" ] || echo "frame at ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px"
+  found=yes
+  [ "$axis" = 671 ] || fail "the time axis is $axis pixels long, not 671"
+  [ "$yaxis" -ge 171 ] || fail "the axis of the number in system has $yaxis warm pixels, not 171"
+  (( ox >= 0 && ox <= 580 && oy >= 0 && oy <= 480 )) || fail "the scene's origin ($ox, $oy) lies off its range"
+  [ "$cyan" -gt 0 ]
+}
 for run in 1 2; do
-  for _ in $(seq 30); do
-    sleep 1
-    import -window root -depth 8 "$work/screen.ppm"
-    if helper scenecheck "$work/screen.ppm" >"$work/scene"; then
-      read -r _ ox oy _ axis _ yaxis _ cyan <"$work/scene"
-      [ -n "$found" ] || echo "frame at ($ox, $oy): time axis $axis px, axis of the number in system $yaxis px"
-      found=yes
-      [ "$axis" = 671 ] || fail "the time axis is $axis pixels long, not 671"
-      [ "$yaxis" -ge 171 ] || fail "the axis of the number in system has $yaxis warm pixels, not 171"
-      (( ox >= 0 && ox <= 580 && oy >= 0 && oy <= 480 )) || fail "the scene's origin ($ox, $oy) lies off its range"
-      [ "$cyan" -gt 0 ] && break
-    fi
-  done
-  [ "$cyan" -gt 0 ] && break
+  POLL_EVERY=0.5 poll 30 graph_shown && break
   [ "$run" = 1 ] || break
   echo "no event on screen yet: starting the saver again"
   xdotool key x
-  wait_status "$saver" 5
-  [ "$status" = 0 ] || fail "after a key the saver's status is $status"
+  wait_exit "$saver" 5
+  [ "$EXIT_STATUS" = 0 ] || fail "after a key the saver's status is $EXIT_STATUS"
   wine "$SCR" /s &
   saver=$!
-  helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "no saver window on the second start"
+  wait_form1 "$saver"
 done
 [ -n "$found" ] || { cp "$work/screen.ppm" "$QS_BUILD/saver-test-screen.ppm"; fail "no frame on the screen"; }
 [ "$cyan" -gt 0 ] || fail "no cyan graph in the scene after 30 s"
@@ -76,7 +65,7 @@ echo "ok: frame and graph on screen ($cyan cyan pixels)"
 
 start=$(date +%s%N)
 xdotool key x
-wait_status "$saver" 2  # within a second, with slack
+wait_exit "$saver" 2  # within a second, with slack
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$status" = 0 ] || fail "after a key the saver's status is $status ($elapsed_ms ms)"
+[ "$EXIT_STATUS" = 0 ] || fail "after a key the saver's status is $EXIT_STATUS ($elapsed_ms ms)"
 echo "ok: a key ended the saver with status 0 in $elapsed_ms ms"

@@ -10,14 +10,11 @@ QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
 
-trap 'end_job "${saver:-0}"' EXIT
-
 start_saver() {
   [ "$(helper ssactive 0)" = 0 ] || fail "could not switch screen saving off"
   wine "$SCR" /s &
   saver=$!
-  helper wininfo QueueSaverForm1 20 >/dev/null || fail "no saver window"
-  sleep 0.5
+  wait_form1 "$saver"
 }
 
 # change: what the session does; ends: whether the saver ends on it.
@@ -30,16 +27,17 @@ for c in "${cases[@]}"; do
   read -r change ends <<<"$c"
   start_saver
   helper sessionpost QueueSaverForm1 "$change" >/dev/null || fail "$change: no saver window to tell"
-  wait_status "$saver" 2
   if [ "$ends" = yes ]; then
-    [ "$status" = 0 ] || fail "after the session's $change the saver's status is $status"
+    wait_exit "$saver" 2
+    [ "$EXIT_STATUS" = 0 ] || fail "after the session's $change the saver's status is $EXIT_STATUS"
     [ "$(helper ssactive)" = 0 ] || fail "after the session's $change the switch was not restored"
     echo "ok: the session's $change ended the saver with status 0, the switch restored"
   else
-    [ "$status" = running ] || fail "the session's $change ended the saver (status $status)"
+    # A check that nothing happens for a time: the saver runs on.
+    expect_running "$saver" 2 "the session's $change ended the saver"
     xdotool key x
-    wait_status "$saver" 2
-    [ "$status" = 0 ] || fail "after the session's $change a key ended the saver with status $status"
+    wait_exit "$saver" 2
+    [ "$EXIT_STATUS" = 0 ] || fail "after the session's $change a key ended the saver with status $EXIT_STATUS"
     echo "ok: the session's $change left the saver running; a key then ended it with status 0"
   fi
 done

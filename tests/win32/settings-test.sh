@@ -11,8 +11,7 @@ use_fixture_display
 # A crash ends the program at once, with no debugger to keep its windows hung.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
 
-work="$(mktemp -d)"
-trap 'end_job "${dialog:-0}"; rm -rf "$work"' EXIT
+work=$E2E_TMP
 
 cat >"$work/expected" <<'TABLE'
 child|Static|Ｍ／Ｍ／２待ち行列|56,8,185,49
@@ -42,8 +41,8 @@ while IFS='|' read -r switch how; do
     OK | Cancel) helper wininfo QueueSaverForm2 5 click "$how" >/dev/null ;;
     close) helper wininfo QueueSaverForm2 5 close >/dev/null ;;
   esac
-  wait_status "$dialog" 5
-  [ "$status" = 0 ] || fail "after $how the program's status is $status"
+  wait_exit "$dialog" 5
+  [ "$EXIT_STATUS" = 0 ] || fail "after $how the program's status is $EXIT_STATUS"
   echo "ok: '$switch' showed the dialog; $how ended the program with status 0"
 done <<'CASES'
 /c|OK
@@ -59,12 +58,12 @@ for change in "5000 0x12345678" "0xFFFFFFFF" "144 0" "0"; do
   # shellcheck disable=SC2086  # the DPI and the rectangle are two words
   helper monitors QueueSaverForm2 dpichange $change >/dev/null || fail "could not post dpichange $change"
 done
-wait_status "$dialog" 1
-[ "$status" = running ] || fail "the posted DPI changes ended the dialog (status $status)"
+# A check that nothing happens for a time: the dialog stays.
+expect_running "$dialog" 1 "the posted DPI changes ended the dialog"
 helper wininfo QueueSaverForm2 5 >"$work/lines" || fail "the dialog is gone after the posted DPI changes"
 grep '^child' "$work/lines" | cut -d'|' -f1-4 >"$work/controls"
 diff -u "$work/expected" "$work/controls" >&2 || fail "after the posted DPI changes the controls differ from the table"
 helper wininfo QueueSaverForm2 5 close >/dev/null
-wait_status "$dialog" 5
-[ "$status" = 0 ] || fail "after the posted DPI changes, closing the dialog gave status $status"
+wait_exit "$dialog" 5
+[ "$EXIT_STATUS" = 0 ] || fail "after the posted DPI changes, closing the dialog gave status $EXIT_STATUS"
 echo "ok: posted DPI changes left the dialog as it was; the close box ended it with status 0"

@@ -5,19 +5,16 @@ QS_BUILD="$1"
 . "$(dirname "$0")/lib.sh"
 use_fixture_display
 
-trap 'end_job "${saver:-0}"' EXIT
-
 for before in 1 0; do
   [ "$(helper ssactive "$before")" = "$before" ] || fail "could not set the switch to $before"
   wine "$SCR" /s &
   saver=$!
-  helper wininfo QueueSaverForm1 20 >/dev/null || fail "no saver window"
-  sleep 0.5
+  wait_form1 "$saver"
   during="$(helper ssactive)"
   xdotool key x
-  wait_status "$saver" 5
+  wait_exit "$saver" 5
   after="$(helper ssactive)"
-  [ "$status" = 0 ] || fail "the saver ended with status $status"
+  [ "$EXIT_STATUS" = 0 ] || fail "the saver ended with status $EXIT_STATUS"
   [ "$during" = 1 ] || fail "the switch reads $during while the saver runs"
   [ "$after" = "$before" ] || fail "the switch was $before before the run and is $after after it"
   echo "ok: switch $before before, $during during, $after after the run"

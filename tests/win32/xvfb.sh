@@ -9,7 +9,10 @@ QS_BUILD="$2"
 prefixes=(wineprefix-display wineprefix-144)
 case "$1" in
   start)
-    start_xvfb "$QS_BUILD/xvfb"
+    # Detached, and left running when this script ends: the stop ends it.
+    # shellcheck disable=SC2046  # the command, word by word
+    start_x_server "$QS_BUILD/xvfb" setsid $(xvfb_command 1280x800 24)
+    disown "$X_SERVER_PID"
     for p in "${prefixes[@]}"; do WINEPREFIX="$QS_BUILD/xvfb/$p" copy_prefix "$QS_BUILD/$p"; done
     echo "Xvfb on $DISPLAY"
     ;;
@@ -18,7 +21,7 @@ case "$1" in
       WINEPREFIX="$QS_BUILD/xvfb/$p" wineserver -k 2>/dev/null || true
       rm -rf "${QS_BUILD:?}/xvfb/$p"
     done
-    stop_xvfb "$QS_BUILD/xvfb"
+    stop_x_server "$QS_BUILD/xvfb"
     ;;
   *) fail "usage: xvfb.sh start|stop <build dir>" ;;
 esac

@@ -147,7 +147,11 @@ int main(int argc, char** argv) {
       Application app(argc, argv);
       const auto box = qs::MakePasswordMessage();
       box->exec();
-      return 0;
+      // Ends here, as the dialog does when it unloads: Qt's Wayland plugin can
+      // hang for good in its teardown (the display waits for its event thread,
+      // which waits for a read that never comes), and a program left hanging
+      // would keep its claim and every later /c and /a out.
+      EndProcessNow();
     }
     case qs::Action::SettingsDialog: {
       if (!CanShow()) return 1;
