@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "startup/Form2Table.h"
@@ -15,6 +16,22 @@ struct DispatchCase {
 };
 
 class DispatchTest : public ::testing::TestWithParam<DispatchCase> {};
+
+// A case's name in the test list: the command line in quotes, its bytes beyond
+// printable ASCII as \xHH.
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  *os << '"';
+  for (const char ch : c.line) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      *os << ch;
+    } else {
+      *os << "\\x" << kHex[byte >> 4] << kHex[byte & 0xF];
+    }
+  }
+  *os << '"';
+}
 
 TEST_P(DispatchTest, HeadOfTheCommandLineChoosesTheAction) {
   EXPECT_EQ(NameOf(Dispatch(GetParam().line)), std::string(NameOf(GetParam().action))) << "line: " << GetParam().line;

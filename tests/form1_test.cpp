@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct LatchCase {
 };
 
 class LatchTest : public ::testing::TestWithParam<LatchCase> {};
+
+void PrintTo(const LatchCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(LatchTest, MouseReportsLatchThenStop) {
   Fixture f;
@@ -181,6 +184,10 @@ struct SequenceCase {
 };
 
 class SequenceTest : public ::testing::TestWithParam<SequenceCase> {};
+
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+  *os << (c.screenSaveBefore ? "switch on before" : "switch off before");
+}
 
 TEST_P(SequenceTest, StartAndEndSequencesRunInOrderAndRestoreTheSwitch) {
   FakeHost host({1920, 1080}, GetParam().screenSaveBefore);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "recording.h"
@@ -24,6 +29,24 @@ struct NumberCase {
 };
 
 class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
+
+// A case's name in the test list: the item's type and value (numbers in their
+// shortest exact form), then the text it must read as.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  static constexpr const char* kTypes[] = {"text", "int16", "int32", "single", "double"};
+  *os << kTypes[c.item.index()] << ' ';
+  std::visit(
+      [os](auto value) {
+        if constexpr (std::is_same_v<decltype(value), std::string_view>) {
+          *os << value;
+        } else {
+          char digits[64];
+          *os << std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        }
+      },
+      c.item);
+  *os << " reads " << c.text;
+}
 
 TEST_P(NumberTextTest, ReadsAsGeneralFormatWithSixDigitsWithoutPadding) {
   std::string out;
@@ -191,6 +214,10 @@ struct LineCase {
 };
 
 class FrameBufferLineTest : public ::testing::TestWithParam<LineCase> {};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.dpi << " dpi (" << c.a.x << "," << c.a.y << ")-(" << c.b.x << "," << c.b.y << ")";
+}
 
 TEST_P(FrameBufferLineTest, LineCoversItsDevicePixelsAndNoOther) {
   const LineCase& c = GetParam();
@@ -372,6 +399,8 @@ struct DirtyCase {
 };
 
 class FrameBufferDirtyTest : public ::testing::TestWithParam<DirtyCase> {};
+
+void PrintTo(const DirtyCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(FrameBufferDirtyTest, BoxMakesDirtyWhatItChanged) {
   const DirtyCase& c = GetParam();

@@ -8,7 +8,7 @@
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$1
 
-command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh --tests installs it)"
+needs lintian
 cpack --config "$BUILD/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$E2E_TMP/cpack.log")"
 debs=("$E2E_TMP"/pkg/*.deb)

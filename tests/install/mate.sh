@@ -21,10 +21,7 @@ BUILD=$1
 CHECK=$2
 MODULE_DIR=/usr/libexec/xscreensaver
 
-for program in mate-screensaver mate-screensaver-command mate-screensaver-preferences dbus-run-session gsettings \
-  unshare; do
-  command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
-done
+needs mate-screensaver mate-screensaver-command mate-screensaver-preferences dbus-run-session gsettings unshare
 
 # The test runs again inside its own mount namespace, where the module directory is
 # a private copy.

@@ -121,7 +121,7 @@ cmp -s "$home/.xscreensaver" "$E2E_TMP/added.xscreensaver" || fail "run again, t
 echo "ok an existing ~/.xscreensaver: one line added after programs:, a copy kept, nothing added again"
 
 # --- the daemon runs the module from either file ---
-command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scripts/setup.sh --tests installs it)"
+needs xscreensaver
 start_xvfb 1024x768
 stop_daemon() {
   end_session "$DAEMON"

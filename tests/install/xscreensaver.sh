@@ -18,9 +18,7 @@ DEPTH=${3:-24}
 coarse=()
 [ "$DEPTH" -ge 24 ] || coarse=(--coarse)
 
-for program in xscreensaver xscreensaver-command; do
-  command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
-done
+needs xscreensaver xscreensaver-command
 
 chmod 755 "$E2E_TMP"
 prefix="$E2E_TMP/prefix"

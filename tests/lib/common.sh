@@ -35,6 +35,15 @@ fail() {
   exit 1
 }
 
+# Fails unless every program named is on the PATH: the set-up script installs
+# what the tests use.
+needs() {
+  local program
+  for program in "$@"; do
+    command -v "$program" >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
+  done
+}
+
 # Runs the command $1 when the test ends, before everything registered earlier:
 # what a test starts last goes first (a program before its X server, the server
 # before the folder it lives in). Before any of it, the background jobs of the

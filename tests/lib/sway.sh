@@ -18,9 +18,7 @@
 [ -n "${LIB_COMMON:-}" ] || . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 unset DISPLAY
 
-for program in sway swaymsg grim wtype; do
-  command -v $program >/dev/null || fail "$program is not installed (scripts/setup.sh --tests installs it)"
-done
+needs sway swaymsg grim wtype
 
 SWAY=""
 NESTED=""

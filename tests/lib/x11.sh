@@ -204,7 +204,7 @@ touch_saver() {
 # so the wait is for a window of ours framed. It ends with the test.
 start_openbox() {
   local probe
-  command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh --tests installs it)"
+  needs openbox
   mkdir -p "$E2E_TMP/openbox-home"
   HOME="$E2E_TMP/openbox-home" openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   wait_for --log "$E2E_TMP/openbox.log" 10 "openbox to name itself on the root" wm_named

@@ -8,7 +8,7 @@
 # the saver hears of the key only as one held at the keyboard's enter.
 #   keys.sh <queuesaver> <wayland_probe> <frame_check> <input_device> <cover_watch>
 source "$(dirname "$0")/lib.sh"
-command -v swayidle >/dev/null || fail "swayidle is not installed (scripts/setup.sh --tests installs it)"
+needs swayidle
 install_bin "$1"
 start_sway <<'CFG'
 output HEADLESS-1 resolution 1280x720 position 0 0

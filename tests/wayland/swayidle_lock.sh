@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 QS=$1
 README=$2
 MAN=$3
-command -v swayidle >/dev/null || fail "swayidle is not installed (scripts/setup.sh --tests installs it)"
+needs swayidle
 
 # The line: the one in a code block of the README that runs swayidle from sway's
 # config; the manual page gives the same (its roff escapes read back).
