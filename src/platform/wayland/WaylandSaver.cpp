@@ -127,8 +127,8 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
     // From the show's first wait on, a signal stops it as input does.
     DeadlineWait::Hold();
     acted_ = false;
+    Flush();  // after this, FollowChanges sends what each batch changed
     do {
-      Flush();
       const int events = Pump(deadlineNs, clock_);
       FollowChanges();
       if (events == 0) break;  // the deadline
