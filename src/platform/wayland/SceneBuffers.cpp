@@ -54,13 +54,7 @@ void SceneBuffers::MoveFrame(FrameBuffer& frame, Buffer& to) {
                 static_cast<std::size_t>(copy.Width()) * 4);
   }
   to.stale = DeviceRect{};
-  const int originX = frame.OriginX();
-  const int originY = frame.OriginY();
-  const DeviceRect dirty = frame.Dirty();
-  frame.Attach(frame.DeviceWidth(), frame.DeviceHeight(), frame.Dpi(), to.pixels, width_);
-  frame.SetOrigin(originX, originY);
-  frame.TakeDirty();
-  frame.MarkDirty(dirty);
+  frame.MoveRows(to.pixels);
   current_ = &to;
 }
 
