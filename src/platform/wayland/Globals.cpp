@@ -20,6 +20,10 @@ T* BindAs(wl_registry* registry, std::uint32_t name, const wl_interface& interfa
   return static_cast<T*>(wl_registry_bind(registry, name, &interface, version));
 }
 
+// The compositor's check that the saver still answers.
+void Ping(void* /*data*/, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener kWmBaseListener = {.ping = &Ping};
+
 }  // namespace
 
 Globals::~Globals() {
@@ -42,6 +46,7 @@ bool Globals::Bind(wl_registry* registry, std::uint32_t name, const char* interf
     shm = BindAs<wl_shm>(registry, name, wl_shm_interface, 1);
   } else if (which == xdg_wm_base_interface.name && wmBase == nullptr) {
     wmBase = BindAs<xdg_wm_base>(registry, name, xdg_wm_base_interface, 1);
+    xdg_wm_base_add_listener(wmBase, &kWmBaseListener, nullptr);
   } else if (which == wp_viewporter_interface.name && viewporter == nullptr) {
     viewporter = BindAs<wp_viewporter>(registry, name, wp_viewporter_interface, 1);
   } else if (which == wp_fractional_scale_manager_v1_interface.name && fractionalScales == nullptr) {

@@ -28,7 +28,8 @@ struct Globals {
   Globals& operator=(const Globals&) = delete;
   ~Globals();
 
-  // Binds the global if it is one of these; true when it was.
+  // Binds the global if it is one of these; true when it was. xdg_wm_base
+  // answers the compositor's pings from then on.
   bool Bind(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version);
 };
 
