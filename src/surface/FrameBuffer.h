@@ -106,6 +106,10 @@ class FrameBuffer {
   // caller's rows (stride in pixels, at least deviceWidth) as they are. The whole
   // buffer is then dirty.
   void Attach(int deviceWidth, int deviceHeight, int dpi, std::uint32_t* memory = nullptr, int stride = 0);
+  // Draws on into other caller rows of the same stride, which hold what the
+  // current ones hold; size, scale, place and the pending change stay. Only for
+  // a buffer attached to caller memory.
+  void MoveRows(std::uint32_t* memory) { memory_ = memory; }
 
   [[nodiscard]] int DeviceWidth() const { return width_; }
   [[nodiscard]] int DeviceHeight() const { return height_; }

@@ -46,8 +46,9 @@ bool QtCanUseWayland() {
 // run on X, that is found out first and said in one line, as the saver says it:
 // an X display that opens, or else a Wayland compositor that answers and Qt's
 // Wayland plugin. A platform named in QT_QPA_PLATFORM other than X is Qt's to
-// decide. Empty when the dialog can be shown.
-std::string DisplayProblem() {
+// decide. `server` is the session's (SessionServer). Empty when the dialog can
+// be shown.
+std::string DisplayProblem(qs::DisplayServer server) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const bool onX = platform == nullptr || *platform == '\0' || std::strncmp(platform, "xcb", 3) == 0;
   if (!onX) return {};
@@ -59,7 +60,7 @@ std::string DisplayProblem() {
     if (open) return {};
   }
   const bool chosen = platform == nullptr || *platform == '\0';
-  const bool wayland = chosen && qs::SessionServer() == qs::DisplayServer::Wayland;
+  const bool wayland = chosen && server == qs::DisplayServer::Wayland;
   if (wayland && QtCanUseWayland()) return {};
   const std::string why = display == nullptr || *display == '\0'
                               ? std::string("no X display: DISPLAY is not set")
@@ -114,8 +115,8 @@ class Application final : public QApplication {
 };
 
 // Shows nothing and says why when there is nowhere to show it.
-bool CanShow() {
-  const std::string problem = DisplayProblem();
+bool CanShow(qs::DisplayServer server) {
+  const std::string problem = DisplayProblem(server);
   if (problem.empty()) return true;
   std::fprintf(stderr, "queuesaver: %s\n", problem.c_str());
   return false;
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
   const qs::Action action = qs::Dispatch(qs::CommandLineOf(args));
 
   static qs::SingleInstance instance;
-  const std::string name = qs::InstanceName(::getuid(), qs::InstanceKey(qs::SessionServer()));
+  const qs::DisplayServer server = qs::SessionServer();
+  const std::string name = qs::InstanceName(::getuid(), qs::InstanceKey(server));
   if (!instance.Adopt(qs::kHandedClaimFd, name) && instance.Acquire(name) == qs::SingleInstance::Claim::HeldElsewhere)
     return 0;
 
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
                    "the saver is queuesaver\n");
       return 2;
     case qs::Action::PasswordMessage: {
-      if (!CanShow()) return 1;
+      if (!CanShow(server)) return 1;
       Application app(argc, argv);
       const auto box = qs::MakePasswordMessage();
       box->exec();
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
       EndProcessNow();
     }
     case qs::Action::SettingsDialog: {
-      if (!CanShow()) return 1;
+      if (!CanShow(server)) return 1;
       Application app(argc, argv);
       qs::Form2Dialog form2(EndProcessNow);
       form2.Form_Load();

@@ -25,18 +25,9 @@ Connection::Batch Connection::Pump(std::int64_t deadlineNs, Clock& clock) {
   for (;;) {
     while (wl_display_prepare_read(display_) != 0)
       if ((batch.events = Dispatched(wl_display_dispatch_pending(display_))) > 0) return batch;
-    short events = POLLIN;
-    if (wl_display_flush(display_) < 0) {
-      if (errno != EAGAIN) {
-        wl_display_cancel_read(display_);
-        Lost();
-      }
-      // Room on the socket is waited for too: what waits then goes at once.
-      events |= POLLOUT;
-      backlog_ = true;
-    } else {
-      backlog_ = false;
-    }
+    // With a backlog, room on the socket is waited for too: what waits then goes at once.
+    SendOut();
+    const short events = backlog_ ? POLLIN | POLLOUT : POLLIN;
     const auto woken = wait_.Until(wl_display_get_fd(display_), events, deadlineNs, clock);
     if (woken && (woken->display & ~POLLOUT) != 0) {
       if (wl_display_read_events(display_) < 0) Lost();
@@ -63,10 +54,9 @@ bool Connection::RoundTrip(std::int64_t deadlineNs, Clock& clock) {
 }
 
 void Connection::SendOut() {
-  if (wl_display_flush(display_) < 0) {
-    if (errno != EAGAIN) Lost();
-    backlog_ = true;
-  }
+  const bool sent = wl_display_flush(display_) >= 0;
+  if (!sent && errno != EAGAIN) Lost();
+  backlog_ = !sent;
 }
 
 void Connection::Lost() const {

@@ -42,7 +42,8 @@ class Connection {
   // first; false when none came by the deadline.
   bool RoundTrip(std::int64_t deadlineNs, Clock& clock);
 
-  // Sends what is queued, as far as the socket takes it.
+  // Sends what is queued, as far as the socket takes it; a backlog is what it
+  // did not take.
   void SendOut();
   // The compositor has not read all that was sent.
   [[nodiscard]] bool Backlogged() const { return backlog_; }

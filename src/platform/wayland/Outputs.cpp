@@ -61,7 +61,7 @@ Output::~Output() {
   DropScene();
   retired_.Destroy();
   top_.Destroy();
-  if (ownBlack_ && black_ != nullptr) wl_buffer_destroy(black_);
+  if (black_ != nullptr) wl_buffer_destroy(black_);
   if (wl_output_get_version(output_) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
     wl_output_release(output_);
   } else {
@@ -124,22 +124,18 @@ void Output::Cover(const Globals& globals, wl_buffer* pixel) {
   if (top_.viewport != nullptr) {
     // One pixel, stretched over the surface.
     if (!attached_) {
-      black_ = pixel;
       wl_surface_set_buffer_scale(top_.surface, 1);
-      wl_surface_attach(top_.surface, black_, 0, 0);
+      wl_surface_attach(top_.surface, pixel, 0, 0);
       DamageAll(top_.surface);
     }
     wp_viewport_set_destination(top_.viewport, width, height);
   } else {
     // A black buffer of the surface's size, made again when the size changes.
-    if (ownBlack_ && black_ != nullptr && (width != coveredWidth_ || height != coveredHeight_ || s != coveredScale_)) {
+    if (black_ != nullptr && (width != coveredWidth_ || height != coveredHeight_ || s != coveredScale_)) {
       wl_buffer_destroy(black_);
       black_ = nullptr;
     }
-    if (black_ == nullptr) {
-      black_ = MakeBlackBuffer(globals, s.Device(width), s.Device(height));
-      ownBlack_ = true;
-    }
+    if (black_ == nullptr) black_ = MakeBlackBuffer(globals, s.Device(width), s.Device(height));
     wl_surface_set_buffer_scale(top_.surface, s.BufferScale());
     wl_surface_attach(top_.surface, black_, 0, 0);
     DamageAll(top_.surface);

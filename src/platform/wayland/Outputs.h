@@ -142,10 +142,10 @@ class Output {
   bool configured_ = false;  // a size is known from a configure
   bool pending_ = false;     // state (or an acknowledged configure) awaits a commit
   bool mapped_ = false;
-  // What the surface shows: its black buffer (its own without viewporter,
-  // attached since the last Hide) and the size and scale it was put up at.
+  // What the surface shows: black (the shared pixel with viewporter, else
+  // black_, a buffer of its own), attached since the last Hide, and the size
+  // and scale it was put up at.
   wl_buffer* black_ = nullptr;
-  bool ownBlack_ = false;
   bool attached_ = false;
   int coveredWidth_ = 0;
   int coveredHeight_ = 0;

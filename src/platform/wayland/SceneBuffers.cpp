@@ -1,15 +1,13 @@
 #include "platform/wayland/SceneBuffers.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+
+#include "platform/wayland/Globals.h"
 
 namespace qs {
 
@@ -56,45 +54,16 @@ void SceneBuffers::MoveFrame(FrameBuffer& frame, Buffer& to) {
                 static_cast<std::size_t>(copy.Width()) * 4);
   }
   to.stale = DeviceRect{};
-  const int originX = frame.OriginX();
-  const int originY = frame.OriginY();
-  const DeviceRect dirty = frame.Dirty();
-  frame.Attach(frame.DeviceWidth(), frame.DeviceHeight(), frame.Dpi(), to.pixels, width_);
-  frame.SetOrigin(originX, originY);
-  frame.TakeDirty();
-  frame.MarkDirty(dirty);
+  frame.MoveRows(to.pixels);
   current_ = &to;
 }
 
 SceneBuffers::Buffer* SceneBuffers::Make(wl_shm* shm) {
-  const std::size_t stride = static_cast<std::size_t>(width_) * 4;
-  const std::size_t bytes = stride * static_cast<std::size_t>(height_);
-  if (bytes > static_cast<std::size_t>(INT32_MAX))
-    throw std::runtime_error("cannot make a " + std::to_string(width_) + " x " + std::to_string(height_) +
-                             " buffer: too large for shared memory");
-  const int fd = ::memfd_create("queuesaver-scene", MFD_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(std::string("memfd_create: ") + std::strerror(errno));
-  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw std::runtime_error("cannot size a " + std::to_string(width_) + " x " + std::to_string(height_) +
-                             " buffer: " + std::strerror(error));
-  }
-  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (memory == MAP_FAILED) {
-    const int error = errno;
-    ::close(fd);
-    throw std::runtime_error(std::string("mmap: ") + std::strerror(error));
-  }
-  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
+  const ShmBuffer made = MakeShmBuffer(shm, width_, height_, "queuesaver-scene", true);
   auto b = std::make_unique<Buffer>();
-  b->buffer =
-      wl_shm_pool_create_buffer(pool, 0, width_, height_, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
-  // The buffer keeps the pool's memory; neither the pool nor the file is needed.
-  wl_shm_pool_destroy(pool);
-  ::close(fd);
-  b->pixels = static_cast<std::uint32_t*>(memory);
-  b->bytes = bytes;
+  b->buffer = made.buffer;
+  b->pixels = made.pixels;
+  b->bytes = made.bytes;
   // Fresh pages are zeros, black; a buffer made beside the current one missed
   // everything the frame buffer holds.
   if (current_ != nullptr) b->stale = DeviceRect{0, 0, width_, height_};

@@ -44,14 +44,10 @@ class SceneBuffers {
   // padded to a multiple of `multiple`; the old buffers go. Throws
   // std::runtime_error when the memory cannot be had.
   void Size(FrameBuffer& frame, wl_shm* shm, int width, int height, int dpi, int multiple);
-  // The buffer the frame buffer lives in (null before Size), and the buffers'
-  // padded size.
+  // The buffer the frame buffer lives in (null before Size), and how many
+  // buffers there are.
   [[nodiscard]] Buffer* Current() const { return current_; }
-  [[nodiscard]] int Width() const { return width_; }
-  [[nodiscard]] int Height() const { return height_; }
   [[nodiscard]] std::size_t Count() const { return buffers_.size(); }
-  // Whether the show may draw now: the frame buffer's buffer is not held.
-  [[nodiscard]] bool Writable() const { return current_ != nullptr && !current_->busy; }
 
   // The current buffer goes to the compositor with this damage: it is busy
   // until released, and every other buffer missed the damage.

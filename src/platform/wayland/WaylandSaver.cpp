@@ -127,8 +127,8 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
     // From the show's first wait on, a signal stops it as input does.
     DeadlineWait::Hold();
     acted_ = false;
+    Flush();  // after this, FollowChanges sends what each batch changed
     do {
-      Flush();
       const int events = Pump(deadlineNs, clock_);
       FollowChanges();
       if (events == 0) break;  // the deadline
@@ -285,11 +285,7 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
 
   // --- the registry ---
   void Global(wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
-    if (globals_.Bind(registry, name, interface, version)) {
-      if (std::string_view(interface) == xdg_wm_base_interface.name)
-        xdg_wm_base_add_listener(globals_.wmBase, &kWmBaseListener, this);
-      return;
-    }
+    if (globals_.Bind(registry, name, interface, version)) return;
     if (seat_.Bind(registry, name, interface, version)) return;
     if (std::string_view(interface) == wl_output_interface.name && version >= 2) {
       auto* output = static_cast<wl_output*>(
@@ -315,12 +311,10 @@ class WaylandSaver final : public Host, private Output::Owner, private Seat::Sin
     Of(data).Global(registry, name, interface, version);
   }
   static void RegistryGlobalRemove(void* data, wl_registry*, std::uint32_t name) { Of(data).GlobalRemove(name); }
-  static void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
   static constexpr wl_registry_listener kRegistryListener = {
       .global = &WaylandSaver::RegistryGlobal,
       .global_remove = &WaylandSaver::RegistryGlobalRemove,
   };
-  static constexpr xdg_wm_base_listener kWmBaseListener = {.ping = &WaylandSaver::Ping};
 
   Connection connection_;  // first made, last gone
   Clock& clock_;
