@@ -34,56 +34,31 @@ std::string TestName(const std::string& display) {
   return InstanceName(::getuid(), display + "-test-" + std::to_string(::getpid()));
 }
 
-class Environment {
- public:
-  Environment() : display_(Get("DISPLAY")), wayland_(Get("WAYLAND_DISPLAY")) {}
-  ~Environment() {
-    Set("DISPLAY", display_);
-    Set("WAYLAND_DISPLAY", wayland_);
+// Sets an environment variable, or unsets it for none.
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
   }
-  static void Set(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-
- private:
-  static std::optional<std::string> Get(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-  }
-  std::optional<std::string> display_, wayland_;
-};
+}
 
 TEST(SingleInstance, NameCarriesTheUserAndTheDisplay) {
   EXPECT_EQ(InstanceName(1000, ":1"), "queuesaver-1000-:1");
   EXPECT_EQ(InstanceName(0, ""), "queuesaver-0-");
 
-  struct Case {
-    std::optional<std::string> display, wayland;
-    std::string expected;
+  // The display part: one key for every spelling of a local display.
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {":0", ":0"},
+      {":0.1", ":0"},  // the screen number names no other display
+      {":13", ":13"},
+      {":13.0", ":13"},
+      {"unix:13", ":13"},  // the local socket, as an empty host
+      {"unix:13.0", ":13"},
+      {"unix/:13", ":13"},
+      {"localhost:10.0", "localhost:10"},  // TCP: often a forwarded display, not :10
   };
-  const std::vector<Case> cases = {
-      {":0", std::nullopt, ":0"},
-      {":0.1", std::nullopt, ":0"},  // the screen number names no other display
-      {":13", std::nullopt, ":13"},
-      {":13.0", std::nullopt, ":13"},
-      {"unix:13", std::nullopt, ":13"},  // the local socket, as an empty host
-      {"unix:13.0", std::nullopt, ":13"},
-      {"unix/:13", std::nullopt, ":13"},
-      {"localhost:10.0", "wayland-0", "localhost:10"},  // TCP: often a forwarded display, not :10
-      {std::nullopt, "wayland-0", "wayland-0"},
-      {"", "wayland-1", "wayland-1"},
-      {std::nullopt, std::nullopt, ""},
-  };
-  Environment saved;
-  for (const Case& c : cases) {
-    Environment::Set("DISPLAY", c.display);
-    Environment::Set("WAYLAND_DISPLAY", c.wayland);
-    EXPECT_EQ(CurrentDisplayName(), c.expected) << c.display.value_or("(unset)");
-  }
+  for (const auto& [display, key] : keys) EXPECT_EQ(DisplayKey(display), key) << display;
 }
 
 // Where the claim is held, for as long as this lives: a private runtime
@@ -102,7 +77,7 @@ class ClaimPlace {
     }
   }
   ~ClaimPlace() {
-    Environment::Set("XDG_RUNTIME_DIR", saved_);
+    SetEnvironment("XDG_RUNTIME_DIR", saved_);
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   ClaimPlace(const ClaimPlace&) = delete;

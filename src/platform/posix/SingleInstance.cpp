@@ -35,12 +35,6 @@ std::string DisplayKey(std::string_view display) {
   return key + ":" + std::to_string(number);
 }
 
-std::string CurrentDisplayName() {
-  if (const char* x = std::getenv("DISPLAY"); x != nullptr && *x != '\0') return DisplayKey(x);
-  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w != nullptr && *w != '\0') return w;
-  return {};
-}
-
 std::string WaylandSocketPath() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') return {};

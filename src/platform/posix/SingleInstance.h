@@ -29,10 +29,6 @@ namespace qs {
 // that is no display name is kept as it is.
 std::string DisplayKey(std::string_view display);
 
-// The display the program runs on: DisplayKey($DISPLAY), else $WAYLAND_DISPLAY,
-// else empty.
-std::string CurrentDisplayName();
-
 // The Wayland compositor's socket as libwayland finds it: $WAYLAND_DISPLAY when
 // it is a path, else that name in $XDG_RUNTIME_DIR. Empty when WAYLAND_DISPLAY is
 // unset or empty, or is a name and XDG_RUNTIME_DIR is unset or empty.

@@ -48,6 +48,26 @@ bool Contiguous(std::uint32_t mask) {
 
 PixelFormat::Channel ChannelOf(std::uint32_t mask) { return {std::countr_zero(mask), std::popcount(mask)}; }
 
+// The screen's visual of this id; null when it has none.
+const xcb_visualtype_t* VisualTypeOf(const xcb_screen_t& screen, xcb_visualid_t id) {
+  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem > 0; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
+      if (v.data->visual_id == id) return v.data;
+  return nullptr;
+}
+
+// The server's pixel layout for images of a depth; null when it lists none.
+const xcb_format_t* PixmapFormatOf(const xcb_setup_t& setup, std::uint8_t depth) {
+  for (auto f = xcb_setup_pixmap_formats_iterator(&setup); f.rem > 0; xcb_format_next(&f))
+    if (f.data->depth == depth) return f.data;
+  return nullptr;
+}
+
+// The pixel sizes the formats write.
+bool DrawableBits(int bitsPerPixel) {
+  return bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
+}
+
 // Shared cells of these colours in the colormap, asked for all at once and the
 // answers read after; those the colormap had room for, each with the colour it
 // shows.
@@ -206,20 +226,13 @@ void PixelFormat::Convert(const std::uint32_t* from, int count, std::uint8_t* to
 PixelFormat FormatForVisual(xcb_connection_t* c, const xcb_screen_t& screen, xcb_visualid_t visual, std::uint8_t depth,
                             xcb_colormap_t colormap) {
   const xcb_setup_t* setup = xcb_get_setup(c);
-  const xcb_visualtype_t* type = nullptr;
-  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem > 0 && type == nullptr; xcb_depth_next(&d))
-    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
-      if (v.data->visual_id == visual) type = v.data;
-  int bitsPerPixel = 0;
-  int scanlinePad = 32;
-  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f))
-    if (f.data->depth == depth) {
-      bitsPerPixel = f.data->bits_per_pixel;
-      scanlinePad = f.data->scanline_pad;
-    }
+  const xcb_visualtype_t* type = VisualTypeOf(screen, visual);
+  const xcb_format_t* format = PixmapFormatOf(*setup, depth);
+  const int bitsPerPixel = format != nullptr ? format->bits_per_pixel : 0;
+  const int scanlinePad = format != nullptr ? format->scanline_pad : 32;
   const std::string what = "the window's visual (depth " + std::to_string(depth) + ")";
   if (type == nullptr) throw StartFailure(what + " is not among its screen's visuals");
-  if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
+  if (!DrawableBits(bitsPerPixel))
     throw StartFailure(what + " has " + std::to_string(bitsPerPixel) + "-bit pixels, which cannot be drawn");
   const bool msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
 
@@ -260,23 +273,13 @@ PixelFormat FormatForVisual(xcb_connection_t* c, const xcb_screen_t& screen, xcb
 
 WindowVisual ChooseWindowVisual(const xcb_setup_t& setup, const xcb_screen_t& screen) {
   const WindowVisual fallback{screen.root_visual, screen.root_depth};
-  bool direct = false;
-  for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem > 0; xcb_depth_next(&d))
-    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
-      if (v.data->visual_id == screen.root_visual) direct = v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-  if (!direct) return fallback;
-  // The depths whose pixels the formats write (8, 16, 24 or 32 bits).
-  const auto drawable = [&setup](std::uint8_t depth) {
-    for (auto f = xcb_setup_pixmap_formats_iterator(&setup); f.rem > 0; xcb_format_next(&f))
-      if (f.data->depth == depth)
-        return f.data->bits_per_pixel == 8 || f.data->bits_per_pixel == 16 || f.data->bits_per_pixel == 24 ||
-               f.data->bits_per_pixel == 32;
-    return false;
-  };
+  const xcb_visualtype_t* root = VisualTypeOf(screen, screen.root_visual);
+  if (root == nullptr || root->_class != XCB_VISUAL_CLASS_DIRECT_COLOR) return fallback;
   WindowVisual best;
   for (auto d = xcb_screen_allowed_depths_iterator(&screen); d.rem > 0; xcb_depth_next(&d)) {
     const std::uint8_t depth = d.data->depth;
-    if (!drawable(depth)) continue;
+    const xcb_format_t* format = PixmapFormatOf(setup, depth);
+    if (format == nullptr || !DrawableBits(format->bits_per_pixel)) continue;
     for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
       if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR) continue;
       const bool better = best.visual == 0 || (depth == screen.root_depth && best.depth != screen.root_depth) ||

@@ -53,7 +53,6 @@ void Presenter::Resize(int width, int height, int dpi) {
   halves_[0] = Half{0};
   halves_[1] = Half{half};
   current_ = 0;
-  askCompletion_ = freeing_ = false;
 }
 
 void Presenter::Put(const DeviceRect& area) {
@@ -106,13 +105,11 @@ void Presenter::Drain() {
 
 bool Presenter::Completed(const xcb_generic_event_t& event) {
   if (completionEvent_ == 0 || (event.response_type & 0x7f) != completionEvent_) return false;
-  // Only the put asked about has a completion, and a segment dropped since (a
-  // resize) says nothing of this one. The server has done every earlier put
-  // with it: the half left is free.
-  if (freeing_ && reinterpret_cast<const xcb_shm_completion_event_t&>(event).shmseg == segment_.id) {
+  // Only the first put from a half after the other was left asks for a
+  // completion, and a segment dropped since (a resize) says nothing of this
+  // one. The server has done every earlier put with it: the half left is free.
+  if (halves_[1 - current_].unread && reinterpret_cast<const xcb_shm_completion_event_t&>(event).shmseg == segment_.id)
     halves_[1 - current_].unread = false;
-    freeing_ = false;
-  }
   return true;
 }
 
@@ -152,11 +149,12 @@ void Presenter::DropSegment(Segment& segment) {
 
 bool Presenter::PutShared(const DeviceRect& r) {
   const int x = PlaceX(), y = PlaceY();
+  bool askCompletion = false;  // whose coming frees the half left
   if (halves_[current_].unread && (halves_[current_].placeX != x || halves_[current_].placeY != y)) {
     // A new place: the half's puts at the old one may not all be read yet.
     if (halves_[1 - current_].unread) return false;
     current_ = 1 - current_;
-    askCompletion_ = true;
+    askCompletion = true;
   }
   Half& half = halves_[current_];
   std::uint8_t* const memory = segment_.memory + half.offset;
@@ -169,9 +167,7 @@ bool Presenter::PutShared(const DeviceRect& r) {
                     static_cast<std::uint16_t>(r.Top), static_cast<std::uint16_t>(r.Width()),
                     static_cast<std::uint16_t>(r.Height()), static_cast<std::int16_t>(x + r.Left),
                     static_cast<std::int16_t>(y + r.Top), format_.Depth(), XCB_IMAGE_FORMAT_Z_PIXMAP,
-                    askCompletion_ ? 1 : 0, segment_.id, static_cast<std::uint32_t>(half.offset));
-  freeing_ = freeing_ || askCompletion_;
-  askCompletion_ = false;
+                    askCompletion ? 1 : 0, segment_.id, static_cast<std::uint32_t>(half.offset));
   half.placeX = x;
   half.placeY = y;
   half.unread = true;

@@ -122,8 +122,6 @@ class Presenter {
   Segment segment_;
   Half halves_[2];
   int current_ = 0;                          // the half the presents go from
-  bool askCompletion_ = false;               // the next shared put asks for a completion
-  bool freeing_ = false;                     // one was asked for: its coming frees the other half
   std::unique_ptr<std::uint8_t[]> scratch_;  // the converted rows of one plain put
   std::size_t scratchSize_ = 0;
 };
