@@ -29,12 +29,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "queue/Residual.h"
 #include "queue/Uniform.h"
 
 namespace queuesim {
@@ -100,8 +100,6 @@ class ServerQueue {
   [[nodiscard]] bool Busy(int server) const { return ((busy_ >> server) & 1u) != 0; }
 
  private:
-  // A draw of exactly 0 stands for half the source's smallest step, as in the saver.
-  static constexpr double kZeroDrawStandIn = 0x1p-25;
   static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
   double Residual(double rate);  // -ln(U) / rate, one draw
@@ -182,11 +180,7 @@ inline void ServerQueue::Age() {
   for (; k < tail_; ++k) w[k] += dt_;
 }
 
-inline double ServerQueue::Residual(double rate) {
-  const float u = uniform_.Next();
-  const double v = u > 0.0f ? static_cast<double>(u) : kZeroDrawStandIn;
-  return -std::log(v) / rate;
-}
+inline double ServerQueue::Residual(double rate) { return qs::ResidualTime(uniform_.Next(), rate); }
 
 // Everyone present grows older by the interval; the newcomer joins with time 0, at an
 // idle server (chosen by a draw when there are several) or at the end of the queue.
