@@ -57,10 +57,9 @@ class ServerQueue {
   struct Integrals {
     double AreaL = 0;            // of L
     double AreaLq = 0;           // of the number waiting, L - servers when above 0
-    double Busy = 0;             // of the number of busy servers, min(L, servers)
     double Empty = 0;            // time with L = 0
     double Full = 0;             // time with L = capacity
-    std::vector<double> BusyAt;  // time each server was busy (only when asked for)
+    std::vector<double> BusyAt;  // time each server was busy
   };
 
   // lambda and the rates: from 1 to kMaxServers rates, each finite and above 0; capacity
@@ -78,9 +77,8 @@ class ServerQueue {
   [[gnu::always_inline]] Event RunEvent();
 
   // The integrals over [0, t], for t from the time before the last event to the time
-  // after it (the state during that interval is the one before the event); each
-  // server's busy time only when asked for.
-  void IntegralsAt(double t, bool perServer, Integrals& out) const;
+  // after it (the state during that interval is the one before the event).
+  void IntegralsAt(double t, Integrals& out) const;
 
   [[nodiscard]] int Servers() const { return servers_; }
   [[nodiscard]] int Capacity() const { return capacity_; }
@@ -150,7 +148,6 @@ class ServerQueue {
   // Busy time and time empty, added up when a stretch ends; time full, event by event.
   std::array<double, kMaxServers> busyTime_{};
   std::array<double, kMaxServers> busySince_{};
-  double busyArea_ = 0;  // the busy times of stretches that ended, summed
   double emptyTime_ = 0;
   double emptySince_ = 0;
   double fullTime_ = 0;
@@ -228,7 +225,6 @@ inline void ServerQueue::Complete(int server) {
   } else {
     busy_ &= ~(std::uint64_t{1} << server);
     busyTime_[s] += simTime_ - busySince_[s];
-    busyArea_ += simTime_ - busySince_[s];
     if (inSystem_ == 0) emptySince_ = simTime_;
   }
 }

@@ -191,7 +191,7 @@ class EpisodeRunner {
     // The time averages over exactly [0, horizon]: the last interval, which carried the
     // episode past it, cut there; the points a last event landing exactly on it left
     // open take the state it left.
-    queue_.IntegralsAt(horizon, true, integrals_);
+    queue_.IntegralsAt(horizon, integrals_);
     while (point < points) grid_[point++] = static_cast<std::uint64_t>(queue_.InSystem());
     for (std::size_t j = 0; j < points; ++j) c.Grid[j] += grid_[j];
     // The last event lies past the horizon (or on it): an arrival then is not one of its
@@ -536,7 +536,7 @@ RunResult RunPath(const RunRequest& r) {
   ServerQueue::Integrals integrals;
   // The figures at time t within the last event's interval, its own effect not yet counted.
   const auto cumulative = [&](double t) {
-    queue.IntegralsAt(t, true, integrals);
+    queue.IntegralsAt(t, integrals);
     Cumulative c;
     c.AreaL = integrals.AreaL;
     c.AreaLq = integrals.AreaLq;
@@ -616,7 +616,7 @@ RunResult RunPath(const RunRequest& r) {
   // The estimates: over [0, horizon] for a whole run, over what ran for one cut short.
   const double span = whole ? horizon : queue.SimTime();
   if (result.Events > 0) {
-    queue.IntegralsAt(span, true, integrals);
+    queue.IntegralsAt(span, integrals);
     const double admitted =
         static_cast<double>(tally.Arrivals - (event.Kind == ServerQueue::Arrival && queue.SimTime() > span ? 1 : 0));
     const double waited = static_cast<double>(
