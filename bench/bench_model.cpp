@@ -4,10 +4,10 @@
 // model's interface. Reported as events per second on one core.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstddef>
 
 #include "queue/QueueModel.h"
+#include "queue/Residual.h"
 #include "queue/Uniform.h"
 
 namespace {
@@ -49,8 +49,7 @@ void ExponentialResidual(benchmark::State& state) {
   double rate = 5;
   benchmark::DoNotOptimize(rate);
   for (auto _ : state) {
-    const float u = uniform.Next();
-    benchmark::DoNotOptimize(-std::log(u > 0.0f ? static_cast<double>(u) : 0x1p-25) / rate);
+    benchmark::DoNotOptimize(qs::ResidualTime(uniform.Next(), rate));
   }
   state.counters["draws/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -105,16 +105,16 @@ TEST(ServerQueueTest, IntegralsAndCountsAgree) {
       full += before == c.Capacity ? queue.Dt() : 0;
     }
     ServerQueue::Integrals i;
-    queue.IntegralsAt(queue.SimTime(), true, i);
+    queue.IntegralsAt(queue.SimTime(), i);
     const double scale = queue.SimTime() * 1e-9;
-    EXPECT_NEAR(i.AreaL, areaL, scale * c.Capacity);
-    EXPECT_NEAR(i.Busy, busy, scale * servers);
-    EXPECT_NEAR(i.Empty, empty, scale);
-    EXPECT_NEAR(i.Full, full, scale);
+    ASSERT_EQ(i.BusyAt.size(), c.Rates.size());
     double perServer = 0;
     for (const double b : i.BusyAt) perServer += b;
-    EXPECT_NEAR(perServer, i.Busy, scale * servers);
-    EXPECT_NEAR(i.AreaLq, i.AreaL - i.Busy, scale * c.Capacity);
+    EXPECT_NEAR(i.AreaL, areaL, scale * c.Capacity);
+    EXPECT_NEAR(perServer, busy, scale * servers);
+    EXPECT_NEAR(i.Empty, empty, scale);
+    EXPECT_NEAR(i.Full, full, scale);
+    EXPECT_NEAR(i.AreaLq, i.AreaL - perServer, scale * c.Capacity);
   }
 }
 

@@ -283,8 +283,8 @@ EpisodeZ Compare(const queuesim::RunResult& run, const EpisodeTheory& e) {
   return {z(run.MeanL, e.MeanL),
           z(run.TimeFull, e.TimeFull),
           z(run.ArrivalsPerEpisode, e.Arrivals),
-          z(run.CompletionsPerEpisode[0], e.Completions1),
-          z(run.CompletionsPerEpisode[1], e.Completions2),
+          z(run.CompletionsPerEpisode[0], e.Completions[0]),
+          z(run.CompletionsPerEpisode[1], e.Completions[1]),
           z(run.LostPerEpisode, e.Lost)};
 }
 
@@ -304,8 +304,8 @@ TEST_P(EpisodesAgreeWithTransient, EveryFigureOfAnEpisode) {
       "  lost %.5f vs %.5f, z = %+.2f\n",
       r.Name, static_cast<unsigned long long>(run.Events), run.MeanL.Mean, run.MeanL.StandardError, exact.MeanL, z.L,
       run.TimeFull.Mean, run.TimeFull.StandardError, exact.TimeFull, z.Full, run.ArrivalsPerEpisode.Mean,
-      exact.Arrivals, z.Arrivals, run.CompletionsPerEpisode[0].Mean, exact.Completions1, z.Completions1,
-      run.CompletionsPerEpisode[1].Mean, exact.Completions2, z.Completions2, run.LostPerEpisode.Mean, exact.Lost,
+      exact.Arrivals, z.Arrivals, run.CompletionsPerEpisode[0].Mean, exact.Completions[0], z.Completions1,
+      run.CompletionsPerEpisode[1].Mean, exact.Completions[1], z.Completions2, run.LostPerEpisode.Mean, exact.Lost,
       z.Lost);
   EXPECT_LT(z.Largest(), 4.5);
 }

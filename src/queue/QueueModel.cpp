@@ -2,25 +2,12 @@
 // arrival and of a completion, in the order the show interleaves its drawing with.
 #include "queue/QueueModel.h"
 
-#include <cmath>
+#include "queue/Residual.h"
 
 namespace qs {
 
-namespace {
-
-// The smallest positive draw the source can give is 2^-24. A draw of exactly 0 is
-// taken as half that step, 2^-25, before the logarithm, so -ln(U) is at most
-// 25 ln 2 (about 17.3) and never infinite.
-constexpr double kZeroDrawStandIn = 0x1p-25;
-
-}  // namespace
-
 // An exponential residual time at the given rate: -ln(U) / rate, one draw.
-double QueueModel::DrawResidual(double rate) {
-  const float u = Draw();
-  const double v = u > 0.0f ? static_cast<double>(u) : kZeroDrawStandIn;
-  return -std::log(v) / rate;
-}
+double QueueModel::DrawResidual(double rate) { return ResidualTime(Draw(), rate); }
 
 void QueueModel::ResetEpisode(double lambda, double mu1, double mu2) {
   Lambda = lambda;

@@ -63,8 +63,6 @@ class MarkovChain {
   [[nodiscard]] int Capacity() const { return capacity_; }
   [[nodiscard]] double Lambda() const { return lambda_; }
   [[nodiscard]] double Mu(int server) const { return rates_[static_cast<std::size_t>(server)]; }  // server 0 up
-  [[nodiscard]] double Mu1() const { return Mu(0); }
-  [[nodiscard]] double Mu2() const { return Mu(servers_ > 1 ? 1 : 0); }
 
   [[nodiscard]] int StateCount() const { return static_cast<int>(count_.size()); }
   // The state of n customers for n >= c (every server busy).

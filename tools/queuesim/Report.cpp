@@ -364,7 +364,7 @@ std::string JsonReport(const Settings& s, const Report& r) {
     const qs::EpisodeTheory& e = *theory.Episode;
     JsonObject episode;
     episode.Number("mean_l", e.MeanL).Number("time_full", e.TimeFull).Number("arrivals", e.Arrivals);
-    if (TwoServers(s)) episode.Number("completions1", e.Completions1).Number("completions2", e.Completions2);
+    if (TwoServers(s)) episode.Number("completions1", e.Completions[0]).Number("completions2", e.Completions[1]);
     episode.Number("lost", e.Lost).Number("offered", e.Arrivals + e.Lost).Raw("completions", Numbers(e.Completions));
     o.Object("episode_theory", episode).Raw("episode_theory_missing", "null");
   } else {

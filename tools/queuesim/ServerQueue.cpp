@@ -3,7 +3,6 @@
 #include "queuesim/ServerQueue.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 
 namespace queuesim {
@@ -40,31 +39,22 @@ void ServerQueue::ResetEpisode() {
   busyBefore_ = 0;
   head_ = tail_ = 0;
   busyTime_.fill(0);
-  busyArea_ = 0;
   emptyTime_ = 0;
   emptySince_ = 0;
   fullTime_ = 0;
 }
 
-void ServerQueue::IntegralsAt(double t, bool perServer, Integrals& i) const {
+void ServerQueue::IntegralsAt(double t, Integrals& i) const {
   // Up to the last event, then back to t at the state before it.
   const double back = simTime_ - t;
   i.AreaL = areaL_ - back * before_;
   i.AreaLq = areaLq_ - back * std::max(before_ - servers_, 0);
   i.Full = fullTime_ - (before_ == capacity_ ? back : 0);
   i.Empty = emptyTime_ + (inSystem_ == 0 ? simTime_ - emptySince_ : 0) - (before_ == 0 ? back : 0);
-  i.Busy = busyArea_ - back * std::min(before_, servers_);
-  for (std::uint64_t open = busy_; open != 0; open &= open - 1) {
-    const auto s = static_cast<std::size_t>(std::countr_zero(open));
-    i.Busy += simTime_ - busySince_[s];
-  }
-  if (perServer) {
-    i.BusyAt.resize(At(servers_));
-    for (int s = 0; s < servers_; ++s) {
-      const auto k = At(s);
-      i.BusyAt[k] =
-          busyTime_[k] + (Busy(s) ? simTime_ - busySince_[k] : 0) - (((busyBefore_ >> s) & 1u) != 0 ? back : 0);
-    }
+  i.BusyAt.resize(At(servers_));
+  for (int s = 0; s < servers_; ++s) {
+    const auto k = At(s);
+    i.BusyAt[k] = busyTime_[k] + (Busy(s) ? simTime_ - busySince_[k] : 0) - (((busyBefore_ >> s) & 1u) != 0 ? back : 0);
   }
 }
 

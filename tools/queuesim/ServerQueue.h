@@ -29,12 +29,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "queue/Residual.h"
 #include "queue/Uniform.h"
 
 namespace queuesim {
@@ -57,10 +57,9 @@ class ServerQueue {
   struct Integrals {
     double AreaL = 0;            // of L
     double AreaLq = 0;           // of the number waiting, L - servers when above 0
-    double Busy = 0;             // of the number of busy servers, min(L, servers)
     double Empty = 0;            // time with L = 0
     double Full = 0;             // time with L = capacity
-    std::vector<double> BusyAt;  // time each server was busy (only when asked for)
+    std::vector<double> BusyAt;  // time each server was busy
   };
 
   // lambda and the rates: from 1 to kMaxServers rates, each finite and above 0; capacity
@@ -78,9 +77,8 @@ class ServerQueue {
   [[gnu::always_inline]] Event RunEvent();
 
   // The integrals over [0, t], for t from the time before the last event to the time
-  // after it (the state during that interval is the one before the event); each
-  // server's busy time only when asked for.
-  void IntegralsAt(double t, bool perServer, Integrals& out) const;
+  // after it (the state during that interval is the one before the event).
+  void IntegralsAt(double t, Integrals& out) const;
 
   [[nodiscard]] int Servers() const { return servers_; }
   [[nodiscard]] int Capacity() const { return capacity_; }
@@ -100,8 +98,6 @@ class ServerQueue {
   [[nodiscard]] bool Busy(int server) const { return ((busy_ >> server) & 1u) != 0; }
 
  private:
-  // A draw of exactly 0 stands for half the source's smallest step, as in the saver.
-  static constexpr double kZeroDrawStandIn = 0x1p-25;
   static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
   double Residual(double rate);  // -ln(U) / rate, one draw
@@ -152,7 +148,6 @@ class ServerQueue {
   // Busy time and time empty, added up when a stretch ends; time full, event by event.
   std::array<double, kMaxServers> busyTime_{};
   std::array<double, kMaxServers> busySince_{};
-  double busyArea_ = 0;  // the busy times of stretches that ended, summed
   double emptyTime_ = 0;
   double emptySince_ = 0;
   double fullTime_ = 0;
@@ -182,11 +177,7 @@ inline void ServerQueue::Age() {
   for (; k < tail_; ++k) w[k] += dt_;
 }
 
-inline double ServerQueue::Residual(double rate) {
-  const float u = uniform_.Next();
-  const double v = u > 0.0f ? static_cast<double>(u) : kZeroDrawStandIn;
-  return -std::log(v) / rate;
-}
+inline double ServerQueue::Residual(double rate) { return qs::ResidualTime(uniform_.Next(), rate); }
 
 // Everyone present grows older by the interval; the newcomer joins with time 0, at an
 // idle server (chosen by a draw when there are several) or at the end of the queue.
@@ -234,7 +225,6 @@ inline void ServerQueue::Complete(int server) {
   } else {
     busy_ &= ~(std::uint64_t{1} << server);
     busyTime_[s] += simTime_ - busySince_[s];
-    busyArea_ += simTime_ - busySince_[s];
     if (inSystem_ == 0) emptySince_ = simTime_;
   }
 }

@@ -52,6 +52,13 @@ struct EventTally {
 
   explicit EventTally(int servers) : Completions(At(servers), 0) {}
 
+  // Every count back to 0, the list of completions kept at its length.
+  void Clear() {
+    Arrivals = Waited = Lost = Completed = 0;
+    SumW = SumWait = 0;
+    std::fill(Completions.begin(), Completions.end(), 0);
+  }
+
   // After the queue has run the event.
   void Add(const ServerQueue::Event& event, const ServerQueue& queue) {
     if (event.Before == queue.Capacity() && queue.ArrivalClock() <= queue.Dt()) ++Lost;
@@ -124,7 +131,7 @@ struct Chunk {
 class EpisodeRunner {
  public:
   EpisodeRunner(const RunRequest& r, std::atomic<std::uint64_t>& shared)
-      : r_(r), shared_(shared), queue_(r.Lambda, r.Rates, r.Capacity) {}
+      : r_(r), shared_(shared), queue_(r.Lambda, r.Rates, r.Capacity), tally_(ServerCount(r)) {}
 
   // Episodes [first, end) with at most budget events in all.
   Chunk Run(std::uint64_t first, std::uint64_t end, std::uint64_t budget) {
@@ -157,7 +164,8 @@ class EpisodeRunner {
   End Episode(Chunk& c, std::uint64_t budget) {
     const double horizon = r_.Horizon;
     queue_.ResetEpisode();
-    EventTally tally(ServerCount(r_));
+    EventTally& tally = tally_;
+    tally.Clear();
     ServerQueue::Event event;
     std::uint64_t events = 0;
     const std::uint64_t limit = budget - std::min(budget, c.Events);
@@ -191,7 +199,7 @@ class EpisodeRunner {
     // The time averages over exactly [0, horizon]: the last interval, which carried the
     // episode past it, cut there; the points a last event landing exactly on it left
     // open take the state it left.
-    queue_.IntegralsAt(horizon, true, integrals_);
+    queue_.IntegralsAt(horizon, integrals_);
     while (point < points) grid_[point++] = static_cast<std::uint64_t>(queue_.InSystem());
     for (std::size_t j = 0; j < points; ++j) c.Grid[j] += grid_[j];
     // The last event lies past the horizon (or on it): an arrival then is not one of its
@@ -229,6 +237,7 @@ class EpisodeRunner {
   const RunRequest& r_;
   std::atomic<std::uint64_t>& shared_;
   ServerQueue queue_;
+  EventTally tally_;  // the counts of the episode under way
   ServerQueue::Integrals integrals_;
   std::vector<std::uint64_t> grid_;  // L(t_j) of the episode under way
   std::uint64_t unshared_ = 0;
@@ -536,7 +545,7 @@ RunResult RunPath(const RunRequest& r) {
   ServerQueue::Integrals integrals;
   // The figures at time t within the last event's interval, its own effect not yet counted.
   const auto cumulative = [&](double t) {
-    queue.IntegralsAt(t, true, integrals);
+    queue.IntegralsAt(t, integrals);
     Cumulative c;
     c.AreaL = integrals.AreaL;
     c.AreaLq = integrals.AreaLq;
@@ -616,7 +625,7 @@ RunResult RunPath(const RunRequest& r) {
   // The estimates: over [0, horizon] for a whole run, over what ran for one cut short.
   const double span = whole ? horizon : queue.SimTime();
   if (result.Events > 0) {
-    queue.IntegralsAt(span, true, integrals);
+    queue.IntegralsAt(span, integrals);
     const double admitted =
         static_cast<double>(tally.Arrivals - (event.Kind == ServerQueue::Arrival && queue.SimTime() > span ? 1 : 0));
     const double waited = static_cast<double>(

@@ -351,8 +351,6 @@ EpisodeTheory EpisodeExpectations(const MarkovChain& chain, const Transient& tra
   }
   const double stays = service * time[full] + end[full];
   e.Lost = stays * lambda / events;
-  e.Completions1 = e.Completions[0];
-  e.Completions2 = servers > 1 ? e.Completions[1] : 0;
   return e;
 }
 

@@ -69,8 +69,6 @@ struct EpisodeTheory {
   double TimeFull = 0;
   double Arrivals = 0;              // admitted arrivals
   std::vector<double> Completions;  // at each server
-  double Completions1 = 0;          // at server 1
-  double Completions2 = 0;          // at server 2 (0 with one server)
   // Arrival clocks that run out while the system is full: the queue holds one arrival
   // clock, so a stay at K loses at most one arrival, with probability
   // lambda / (lambda + mu_1 + ... + mu_c), the chance that the clock runs out before the
