@@ -156,8 +156,7 @@ saver=$!
 helper wininfo QueueSaverForm1 30 >/dev/null || fail "no saver window"
 sleep "$seconds"
 xdotool key x
-wait_exit "$saver" 10
-[ "$EXIT_STATUS" = 0 ] || fail "saverprobe ended with status $EXIT_STATUS"
+expect_exit0 "$saver" 10 "saverprobe did not end with status 0"
 echo "saverprobe --seed ${SEED:-4711} (the same saver, reporting its episodes), ${seconds} s:"
 tr -d '\r' <"$tmp/episodes" | awk '$1 == "episode" { s = $3 / 1e6; w = $5 / 1e6; printf "  episode: scheduled %.3f s, took %.3f s (%+.1f ms)\n", s, w, (w - s) * 1000; n++ }
        END { if (n == 0) print "  (no episode ended within the run)" }'

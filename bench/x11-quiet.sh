@@ -27,6 +27,7 @@
 # Needs Xvfb, strace and XScreenSaver's modules (scripts/setup.sh --tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tests/lib/x11.sh
 build=${1:-build/linux}
 seconds=${RUN_SECONDS:-60}
 rounds=${ROUNDS:-3}
@@ -38,7 +39,7 @@ deco=/usr/libexec/xscreensaver/deco
 for t in "$build/queuesaver" ${before:+"$before/queuesaver"} "$deco"; do
   [ -x "$t" ] || { echo "x11-quiet: $t is missing" >&2; exit 1; }
 done
-command -v strace >/dev/null || { echo "x11-quiet: strace is missing" >&2; exit 1; }
+needs strace
 
 tmp=$(mktemp -d)
 pids=()
@@ -57,9 +58,8 @@ unset XSCREENSAVER_WINDOW WAYLAND_DISPLAY
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 written() { awk '/^wchar:/ { print $2 }' /proc/"$1"/io; }
 
-# An Xvfb of the size on a display number of its own; sets server and display.
-. tests/lib/x11.sh
 at_exit 'stop_all; rm -rf "$tmp"'
+# An Xvfb of the size on a display number of its own; sets server and display.
 start_server() {
   start_x_server "$tmp/xvfb.$RANDOM$RANDOM" Xvfb -screen 0 "$1x24" -nolisten tcp -noreset
   server=$X_SERVER_PID

@@ -47,10 +47,7 @@ for c in "${cases[@]}"; do
   else
     request_end $pid "$how" "$id" "$XW"
   fi
-  case $how in
-    TERM | INT | HUP) want=$(signal_status "$how") ;;
-    *) want=0 ;;
-  esac
+  want=$(end_status "$how")
   status=$EXIT_STATUS
   [ "$status" = "$want" ] || fail "$mode: $how ended it with status $status, not $want"
   [ "$EXIT_MS" -le 100 ] || fail "$mode: $how took ${EXIT_MS} ms to end it"

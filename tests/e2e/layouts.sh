@@ -33,12 +33,6 @@ cases=(
 
 start_xvfb 2600x1400
 
-# Whether the screen shows the plain window's grey.
-grey_on_screen() {
-  import -window root -depth 8 "$E2E_TMP/shot.ppm"
-  shot_has_grey
-}
-
 for c in "${cases[@]}"; do
   IFS='|' read -r name args geometry screen event <<<"$c"
   IFS='x+' read -r pw ph px py <<<"$geometry"
@@ -70,12 +64,12 @@ for c in "${cases[@]}"; do
   # A window over part of the scene, then gone: the saver repaints what it covered.
   plain_window "$XW" 360x200
   move_window "$WIN" $((px + ox + 200)) $((py + oy + 60))
-  wait_for 5 "$name: the plain window over the scene" grey_on_screen
+  wait_for 5 "$name: the plain window over the scene" shot_grey root some
   end_job "$HELPER"
   check_primary_is_frame "$E2E_TMP" "$geometry" "$name, after an expose of part of the scene"
   # The whole screen covered, then uncovered.
   plain_window "$XW" "$screen"
-  wait_for 5 "$name: the plain window over the screen" grey_on_screen
+  wait_for 5 "$name: the plain window over the screen" shot_grey root some
   end_job "$HELPER"
   check_primary_is_frame "$E2E_TMP" "$geometry" "$name, after an expose of the whole screen"
 

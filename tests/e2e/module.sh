@@ -46,8 +46,7 @@ echo "ok a second module on $small runs beside it and shows the whole scene in 3
 
 # Grown, the window is covered whole at once (no part left in its own grey).
 size_window "$small" 900x500
-covered() { import -window "$small" -depth 8 "$E2E_TMP/shot.ppm" && ! shot_has_grey; }
-poll 0.5 covered || fail "part of the grown window is not covered by the scene's buffer within 0.5 s"
+poll 0.5 shot_grey "$small" none || fail "part of the grown window is not covered by the scene's buffer within 0.5 s"
 wait_scene $second "$small"
 echo "ok grown to 900x500 the window is covered whole, and the next scene is at full scale"
 

@@ -32,11 +32,10 @@ xsetroot -solid '#303030'  # whatever the saver leaves uncovered shows grey
 pid=$!
 id=$(wait_saver $pid)
 sized() { [ "$(window_size "$id")" = "$1" ]; }
-covered() { import -window root -depth 8 "$E2E_TMP/shot.ppm" && ! shot_has_grey; }
 for size in 1600x1200 800x600; do
   xrandr -s "$size" 2>/dev/null
   poll 3 sized "$size" || fail "after xrandr -s $size the saver window is $(window_size "$id")"
-  poll 3 covered || fail "part of the $size screen is uncovered"
+  poll 3 shot_grey root none || fail "part of the $size screen is uncovered"
   kill -0 $pid 2>/dev/null || fail "the saver ended on a resize to $size"
   echo "ok resized to $size, the screen is covered whole"
 done

@@ -30,7 +30,7 @@ for size in 1600x1200 800x600; do
   xrandr -s "$size" 2>/dev/null
   expect_scene_soon root "xrandr -s $size"
   [ "$(window_size "$id")" = "$size" ] || fail "after xrandr -s $size the saver window is $(window_size "$id")"
-  if convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep -qi '#303030'; then
+  if shot_has_grey; then
     fail "part of the $size screen is uncovered"
   fi
   if [ "$size" = 1600x1200 ]; then
@@ -65,7 +65,7 @@ for size in "1000 600" "480 300"; do
     expect_scene_soon "$WIN" "the module's window sized ${w}x$h" --scaled
   fi
   [ "$(window_size "$WIN")" = "${w}x$h" ] || fail "the window is $(window_size "$WIN"), not ${w}x$h"
-  if convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep -qi '#303030'; then
+  if shot_has_grey; then
     fail "part of the ${w}x$h window is not covered"
   fi
 done

@@ -63,7 +63,7 @@ for c in "${cases[@]}"; do
   status=$EXIT_STATUS
   [ "$status" = "$(signal_status "$how")" ] || fail "$mode: $how under a stopped server ended it with status $status"
   [ "$EXIT_MS" -le 100 ] || fail "$mode: $how under a stopped server took ${EXIT_MS} ms to end it"
-  [ -z "$HELPER" ] || { kill "$HELPER" 2>/dev/null || true; wait "$HELPER" 2>/dev/null || true; }
+  end_job "$HELPER"
 
   # The resumed server has nothing broken: a new saver maps, runs and ends.
   wait_no_window '^Form1$'
@@ -111,7 +111,7 @@ for change in xrandr window dpi; do
     kill -CONT "$XEPHYR_PID"
     [ "$EXIT_STATUS" = "$(signal_status "$how")" ] || fail "$what, then $how under a stopped server ended the saver with status $EXIT_STATUS"
     [ "$EXIT_MS" -le 100 ] || fail "$what, then $how under a stopped server took ${EXIT_MS} ms to end the saver"
-    [ -z "$HELPER" ] || { kill "$HELPER" 2>/dev/null || true; wait "$HELPER" 2>/dev/null || true; }
+    end_job "$HELPER"
     wait_no_window '^Form1$'
     echo "ok $what, then $how under a stopped server: gone in ${EXIT_MS} ms (status $EXIT_STATUS)"
   done

@@ -12,7 +12,7 @@
 #   start_segments.sh path/to/queuesaver path/to/frame_check path/to/x_window
 source "$(dirname "$0")/lib.sh"
 QS=$1
-command -v strace >/dev/null || fail "strace is missing (scripts/setup.sh --tests installs it)"
+needs strace
 start_xvfb 1920x1080
 
 savers=() # every saver started, by pid

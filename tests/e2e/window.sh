@@ -86,10 +86,7 @@ for how in "${cases[@]}"; do
       ;;
     *) request_end "$PID" "$how" "$ID" "$XW" ;;
   esac
-  case $how in
-    TERM | INT | HUP) want=$(signal_status "$how") ;;
-    *) want=0 ;;
-  esac
+  want=$(end_status "$how")
   [ "$EXIT_STATUS" = "$want" ] || fail "$how ended the window's show with status $EXIT_STATUS, not $want"
   wait_no_window '^Queue Saver$'
   echo "ok $how ends it with status $EXIT_STATUS in $EXIT_MS ms"

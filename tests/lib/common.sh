@@ -170,6 +170,15 @@ session_gone() { ! pgrep -s "$1" >/dev/null; }
 # 128 and the signal's number.
 signal_status() { echo $((128 + $(kill -l "$1"))); }
 
+# The status a saver that $1 ended reports: signal_status for an end signal
+# (TERM, INT, HUP), 0 for anything else (a key, a click, a move, a close).
+end_status() {
+  case $1 in
+    TERM | INT | HUP) signal_status "$1" ;;
+    *) echo 0 ;;
+  esac
+}
+
 # Copies stdin to stdout, each line headed by the now_ms it was read at and a
 # blank: a daemon's log with times finer than its own seconds.
 stamp_lines() {

@@ -167,6 +167,18 @@ shows_frame() {
 # root.
 shot_has_grey() { convert "$E2E_TMP/shot.ppm" -format %c histogram:info:- | grep -i '#303030' >/dev/null; }
 
+# Whether a screenshot of window $1 (an id, or root), left in $E2E_TMP/shot.ppm,
+# shows some of that grey ($2 = some) or none of it ($2 = none). A screenshot
+# that cannot be taken answers neither: a wait on it goes on.
+shot_grey() {
+  import -window "$1" -depth 8 "$E2E_TMP/shot.ppm" || return 1
+  case $2 in
+    some) shot_has_grey ;;
+    none) ! shot_has_grey ;;
+    *) fail "shot_grey: '$2' is neither some nor none" ;;
+  esac
+}
+
 # --- Input -------------------------------------------------------------------------
 
 # Touches the saver, background process $2, as $1 says: key, system-key, click,

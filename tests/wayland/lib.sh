@@ -52,10 +52,16 @@ all_black() {
 
 # A headless sway has no pointer and no keyboard, so its seat offers none:
 # input_device ($1) makes a pointer at once, and a keyboard on "keyboard",
-# which live until the test ends. Commands to it (see input_device.cpp) go
-# through input_do, which waits for its answer.
+# which live until the test ends or start_input makes another (for the next
+# sway, after stop_sway): the end of its input ends the earlier device first.
+# Commands to it (see input_device.cpp) go through input_do, which waits for
+# its answer.
 start_input() {
   install_bin "$1"
+  if [ -p "$E2E_TMP/input.in" ]; then
+    exec 5>&-
+    rm -f "$E2E_TMP/input.in"
+  fi
   mkfifo -m 666 "$E2E_TMP/input.in"
   rm -f "$E2E_TMP/input.out" # an earlier device's, which the wait could read first
   "${as_user[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$BIN/input_device" <"$E2E_TMP/input.in" \

@@ -67,7 +67,5 @@ CFG
   wait "$watch" 2>/dev/null || true
   echo "ok: round $round (the scene's output $first, a $second one made $when the start):" \
     "$(grep '^covered' "$E2E_TMP/watch") ms, $how ended it in $((at - asked)) ms"
-  exec 5>&-
   stop_sway
-  rm -f "$E2E_TMP/input.in"
 done

@@ -49,6 +49,5 @@ check_kept_schedule "$scheduled" "$speed"
 check_screen_is_frame "$work"
 
 xdotool key x
-wait_exit "$probe" 5
-[ "$EXIT_STATUS" = 0 ] || fail "after a key during the hold the status is $EXIT_STATUS"
+expect_exit0 "$probe" 5 "after a key during the hold the status is not 0"
 echo "ok: at $dpi DPI, after $(value seconds) s at $speed times real speed, held at event $event: no stray ink, nothing missing, the screen is the buffer"

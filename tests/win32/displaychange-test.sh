@@ -58,6 +58,5 @@ dpichange 0
 displaychange 0x0
 CHANGES
 xdotool key x
-wait_exit "$saver" 3
-[ "$EXIT_STATUS" = 0 ] || fail "after a key the saver's status is $EXIT_STATUS"
+expect_exit0 "$saver" 3 "after a key the saver's status is not 0"
 echo "ok: the saver ran on through every change; a key ended it with status 0"

@@ -37,8 +37,7 @@ echo "frame at device ($ox, $oy): time axis $axis px, axis of the number in syst
 [ "$widths" = "1 1 1 1" ] || fail "the lines are $widths device pixels wide (time axis, y 191, y 121, x 29), not 1"
 
 xdotool key x
-wait_exit "$saver" 2
-[ "$EXIT_STATUS" = 0 ] || fail "after a key the saver's status is $EXIT_STATUS"
+expect_exit0 "$saver" 2 "after a key the saver's status is not 0"
 echo "ok: at 144 DPI the scene is drawn at 1.5 times in whole pixels; a key ended the saver"
 
 wine "$SCR" /c </dev/null &
@@ -55,6 +54,5 @@ Button|180,288,110,38
 Button|324,288,122,38
 TABLE
 helper wininfo QueueSaverForm2 5 close >/dev/null
-wait_exit "$dialog" 5
-[ "$EXIT_STATUS" = 0 ] || fail "after close the program's status is $EXIT_STATUS"
+expect_exit0 "$dialog" 5 "after close the program's status is not 0"
 echo "ok: at 144 DPI the dialog and its controls are at 1.5 times the table's geometry"

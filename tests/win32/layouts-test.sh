@@ -54,8 +54,7 @@ for c in "${cases[@]}"; do
     fail "$name: the scene at ($ox, $oy) is not within the primary monitor $geometry"
 
   xdotool key x
-  wait_exit "$probe" 5
-  [ "$EXIT_STATUS" = 0 ] || fail "$name: after a key the saver's status is $EXIT_STATUS"
+  expect_exit0 "$probe" 5 "$name: after a key the saver's status is not 0"
   echo "ok $name: the windows cover the monitors, the primary $geometry shows the buffer (scene at $ox, $oy), the rest is black; a key ended the saver"
   wineserver -k 2>/dev/null || true
   stop_xephyr

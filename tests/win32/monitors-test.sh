@@ -42,8 +42,7 @@ start_saver() {
 
 # Waits for the saver to end with status 0 and the switch read off again.
 ended_as_it_should() {
-  wait_exit "$saver" 3
-  [ "$EXIT_STATUS" = 0 ] || fail "after $1 the saver's status is $EXIT_STATUS"
+  expect_exit0 "$saver" 3 "after $1 the saver's status is not 0"
   [ "$(helper ssactive)" = 0 ] || fail "after $1 the switch was not restored"
   echo "ok: $1 ended the saver with status 0, the switch restored"
 }

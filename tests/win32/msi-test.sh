@@ -82,8 +82,7 @@ helper wininfo QueueSaverForm1 20 >"$work/form1" || fail "the installed program 
 scene_on_screen() { import -window root -depth 8 "$work/screen.ppm" && helper scenecheck "$work/screen.ppm" >"$work/scene"; }
 POLL_EVERY=0.2 poll 10 scene_on_screen || fail "the installed program shows no scene within 10 s: $(cat "$work/scene")"
 xdotool key x
-wait_exit "$saver" 5
-[ "$EXIT_STATUS" = 0 ] || fail "after a key the installed program's status is $EXIT_STATUS"
+expect_exit0 "$saver" 5 "after a key the installed program's status is not 0"
 echo "ok: the installed program, run from $system with /s, showed the scene ($(cat "$work/scene")); a key ended it"
 
 run_msiexec /i "$package"

@@ -23,6 +23,5 @@ icons="$(awk -F'|' '$7 == "icon"' "$work/visible" | wc -l)"
 [ "$icons" = 0 ] || fail "the message box shows an icon"
 
 helper wininfo '#32770' 5 click OK >/dev/null
-wait_exit "$box" 5
-[ "$EXIT_STATUS" = 0 ] || fail "after OK the program's status is $EXIT_STATUS"
+expect_exit0 "$box" 5 "after OK the program's status is not 0"
 echo "ok: message box titled Queue Saver with the message and OK alone; OK ended the program with status 0"

@@ -53,8 +53,7 @@ for run in 1 2; do
   [ "$run" = 1 ] || break
   echo "no event on screen yet: starting the saver again"
   xdotool key x
-  wait_exit "$saver" 5
-  [ "$EXIT_STATUS" = 0 ] || fail "after a key the saver's status is $EXIT_STATUS"
+  expect_exit0 "$saver" 5 "after a key the saver's status is not 0"
   wine "$SCR" /s &
   saver=$!
   wait_form1 "$saver"

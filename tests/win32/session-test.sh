@@ -28,16 +28,14 @@ for c in "${cases[@]}"; do
   start_saver
   helper sessionpost QueueSaverForm1 "$change" >/dev/null || fail "$change: no saver window to tell"
   if [ "$ends" = yes ]; then
-    wait_exit "$saver" 2
-    [ "$EXIT_STATUS" = 0 ] || fail "after the session's $change the saver's status is $EXIT_STATUS"
+    expect_exit0 "$saver" 2 "after the session's $change the saver's status is not 0"
     [ "$(helper ssactive)" = 0 ] || fail "after the session's $change the switch was not restored"
     echo "ok: the session's $change ended the saver with status 0, the switch restored"
   else
     # A check that nothing happens for a time: the saver runs on.
     expect_running "$saver" 2 "the session's $change ended the saver"
     xdotool key x
-    wait_exit "$saver" 2
-    [ "$EXIT_STATUS" = 0 ] || fail "after the session's $change a key ended the saver with status $EXIT_STATUS"
+    expect_exit0 "$saver" 2 "after the session's $change a key did not end the saver with status 0"
     echo "ok: the session's $change left the saver running; a key then ended it with status 0"
   fi
 done

@@ -41,8 +41,7 @@ while IFS='|' read -r switch how; do
     OK | Cancel) helper wininfo QueueSaverForm2 5 click "$how" >/dev/null ;;
     close) helper wininfo QueueSaverForm2 5 close >/dev/null ;;
   esac
-  wait_exit "$dialog" 5
-  [ "$EXIT_STATUS" = 0 ] || fail "after $how the program's status is $EXIT_STATUS"
+  expect_exit0 "$dialog" 5 "after $how the program's status is not 0"
   echo "ok: '$switch' showed the dialog; $how ended the program with status 0"
 done <<'CASES'
 /c|OK
@@ -64,6 +63,5 @@ helper wininfo QueueSaverForm2 5 >"$work/lines" || fail "the dialog is gone afte
 grep '^child' "$work/lines" | cut -d'|' -f1-4 >"$work/controls"
 diff -u "$work/expected" "$work/controls" >&2 || fail "after the posted DPI changes the controls differ from the table"
 helper wininfo QueueSaverForm2 5 close >/dev/null
-wait_exit "$dialog" 5
-[ "$EXIT_STATUS" = 0 ] || fail "after the posted DPI changes, closing the dialog gave status $EXIT_STATUS"
+expect_exit0 "$dialog" 5 "after the posted DPI changes, closing the dialog did not give status 0"
 echo "ok: posted DPI changes left the dialog as it was; the close box ended it with status 0"

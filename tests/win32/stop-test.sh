@@ -29,6 +29,5 @@ wait "$saver" 2>/dev/null || true
 start_saver
 kill -0 "$saver" 2>/dev/null || fail "the saver after a killed one did not run"
 xdotool key x
-wait_exit "$saver" 2
-[ "$EXIT_STATUS" = 0 ] || fail "the saver after a killed one did not end on a key"
+expect_exit0 "$saver" 2 "the saver after a killed one did not end on a key"
 echo "ok: a killed saver does not keep the next one from running"

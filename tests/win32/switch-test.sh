@@ -12,9 +12,8 @@ for before in 1 0; do
   wait_form1 "$saver"
   during="$(helper ssactive)"
   xdotool key x
-  wait_exit "$saver" 5
+  expect_exit0 "$saver" 5 "the saver did not end with status 0"
   after="$(helper ssactive)"
-  [ "$EXIT_STATUS" = 0 ] || fail "the saver ended with status $EXIT_STATUS"
   [ "$during" = 1 ] || fail "the switch reads $during while the saver runs"
   [ "$after" = "$before" ] || fail "the switch was $before before the run and is $after after it"
   echo "ok: switch $before before, $during during, $after after the run"
